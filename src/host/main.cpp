@@ -1,0 +1,61 @@
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
+
+#include "host/Interactive.h"
+#include "host/cli/Commands.h"
+#include "host/terminal/TerminalFrontend.h"
+#include "platform/AdapterProfile.h"
+#ifdef MURAVEL_HAVE_WINDOW
+#include "host/window/WindowFrontend.h"
+#endif
+
+using namespace muravel;
+
+int main(int argc, char** argv) {
+    CLI::App app{"MURAVEL 2.0: how the floor, the walls and the ceiling of a listening room reinforce or\n"
+                 "cancel a loudspeaker's bass at the listening position.\n\n"
+                 "With no command, the interactive program: describe the room on the menu, press 7 for the\n"
+                 "curve, P on the graph to print it.",
+                 "muravel"};
+    bool window = false;
+    std::string adapterName = "vga";
+    app.add_flag("--window", window, "Run in a window of its own instead of the terminal");
+    app.add_option("--adapter", adapterName,
+                   "Display adapter the PC has: " + platform::adapterProfileNames() + ", or its kind code 1 to 11")
+        ->check([](const std::string& name) {
+            return platform::findAdapterProfile(name) ? std::string{}
+                                                      : "unknown adapter '" + name + "'; choose one of " +
+                                                            platform::adapterProfileNames();
+        })
+        ->capture_default_str();
+    app.require_subcommand(0, 1);
+    host::addCurveCommand(app);
+    host::addRenderPrintCommand(app);
+    host::addOptimizeCommand(app);
+
+    CLI11_PARSE(app, argc, argv);
+    if (!app.get_subcommands().empty()) return 0;
+
+    const platform::AdapterProfile profile = *platform::findAdapterProfile(adapterName);
+    std::unique_ptr<host::HostFrontend> frontend;
+    if (window) {
+#ifdef MURAVEL_HAVE_WINDOW
+        frontend = host::window::makeWindowFrontend();
+        if (!frontend) return 1;
+#else
+        std::fprintf(stderr, "muravel: this build has no window frontend (SDL2 was not found); run it in the terminal\n");
+        return 1;
+#endif
+    } else {
+        if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+            std::fprintf(stderr, "muravel: the interactive program needs a terminal; try --window, or "
+                                 "'muravel curve --help' for the curve without one\n");
+            return 1;
+        }
+        frontend = std::make_unique<host::terminal::TerminalFrontend>();
+    }
+    return host::runInteractive(*frontend, profile);
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include <memory>
+
+struct screen;
+
+#include "host/HostFrontend.h"
+#include "host/terminal/KeyDecoder.h"
+#include "host/terminal/TerminalColours.h"
+
+namespace muravel::host::terminal {
+
+class GraphPresenter;
+
+// The PC's screen and keyboard in a terminal, through ncurses: the 80x25
+// text cells in the PC's colours with code page 437 shown as Unicode, the
+// cursor where the BIOS has it, and the keys decoded from the terminal's
+// byte stream into (character, scan code) pairs.
+class TerminalFrontend : public HostFrontend {
+public:
+    TerminalFrontend();
+    ~TerminalFrontend() override;
+
+    void start() override;
+    void stop() override;
+    void waitForKey(platform::Pc& pc) override;
+    void pollKeys(platform::Pc& pc) override;
+
+private:
+    void present(platform::Pc& pc);
+    void presentText(const platform::Pc& pc);
+    void presentTooSmall();
+    void applyCursorShape(const platform::Pc& pc);
+    // Reads what the terminal sent within `timeoutMs` (-1: wait) and handles
+    // signals; returns after the first batch of input or signal.
+    void readInput(int timeoutMs);
+    void deliverKeys(platform::Pc& pc);
+    void handleResize();
+    bool tooSmall() const;
+
+    KeyDecoder decoder_;
+    TerminalColours colours_;
+    std::unique_ptr<GraphPresenter> graph_;
+    bool started_ = false;
+    bool graphShown_ = false;
+    bool needsRepaint_ = true;
+    uint64_t shownVersion_ = ~uint64_t{0};
+    int cursorStyle_ = -1;
+    const char* cursorShapeCap_ = nullptr;
+    ::screen* screen_ = nullptr;
+};
+
+} // namespace muravel::host::terminal

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace muravel::printer {
+
+// The printer choice, for the whole run.
+struct PrinterSetup {
+    int16_t port = 0;           // LPT1 to LPT3; -1 after a failed dump
+    std::string dpiText;        // "150", "100", "" dot matrix, " " no choice yet
+    bool configured = false;
+};
+
+PrinterSetup& printerSetup();
+void resetPrinterSetup();
+
+// Reads MURAVPR.INI at start, when it exists.
+void loadPrinterSetup();
+// Menu key 8: asks for the port and the printer kind and saves them.
+void runPrinterSetup();
+
+} // namespace muravel::printer

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+
+namespace muravel::textui {
+
+// What detection found, kept for the whole run: the adapter kind 1 to 11,
+// the segment of the text video memory and the status port to wait on for a
+// retrace (3DAh on the colour graphics adapter, whose memory shows snow when
+// written during the display; 0 for no waiting). All zero until detected.
+struct VideoState {
+    int16_t kind = 0;
+    uint16_t videoSegment = 0;
+    uint16_t retracePort = 0;
+};
+
+VideoState& videoState();
+void resetVideoState();  // a fresh run, for tests
+
+// Finds the display adapter on its first call and keeps the answer.
+int16_t detectVideoAdapter();
+
+} // namespace muravel::textui
