@@ -196,13 +196,13 @@ size_t KeyDecoder::decodeCsi(size_t at, bool final) {
 
 size_t KeyDecoder::decodeUtf8(size_t at, bool final) {
     const auto lead = static_cast<uint8_t>(buffer_[at]);
-    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (length == 1) return 1;  // a stray continuation byte
-    if (at + length > buffer_.size()) return final ? buffer_.size() - at : 0;
+    const size_t length = lead >= 0xF8 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length == 1) return 1;  // a stray continuation byte or an invalid lead
     char32_t c = lead & (0x7F >> length);
     for (size_t k = 1; k < length; ++k) {
+        if (at + k >= buffer_.size()) return final ? k : 0;
         const auto b = static_cast<uint8_t>(buffer_[at + k]);
-        if ((b & 0xC0) != 0x80) return k;
+        if ((b & 0xC0) != 0x80) return k;  // broken: drop what came so far
         c = (c << 6) | (b & 0x3F);
     }
     if (auto code = platform::unicodeToCp437(c)) emitKey({*code, 0});
