@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/Pc.h"
 #include "textui/DirectText.h"
 #include "textui/VideoAdapter.h"
@@ -38,7 +40,13 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, DetectionTest,
                                            Expected{"ega", 5, 0xB800, 0}, Expected{"vga-mono", 6, 0xB000, 0},
                                            Expected{"vga", 7, 0xB800, 0}, Expected{"mcga-mono", 8, 0xB800, 0},
                                            Expected{"mcga", 9, 0xB800, 0}, Expected{"ega-switch6", 10, 0xB800, 0},
-                                           Expected{"vga-gray", 11, 0xB800, 0}));
+                                           Expected{"vga-gray", 11, 0xB800, 0}),
+                         [](const auto& info) {
+                             std::string name = info.param.profile;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
 
 TEST(CellAccess, OnlyTheColourGraphicsAdapterWaitsForARetracePerCell) {
     for (const auto& profile : platform::adapterProfiles()) {
