@@ -1,5 +1,8 @@
 #include "printer/PrinterSetup.h"
 
+#include "printer/SettingsFile.h"
+#include "textui/FileTest.h"
+
 namespace muravel::printer {
 
 PrinterSetup& printerSetup() {
@@ -9,8 +12,24 @@ PrinterSetup& printerSetup() {
 
 void resetPrinterSetup() { printerSetup() = PrinterSetup{}; }
 
-// The settings file and the set-up screen arrive with printing.
-void loadPrinterSetup() { printerSetup().dpiText = " "; }
-void runPrinterSetup() {}
+void loadPrinterSetup() {
+    PrinterSetup& setup = printerSetup();
+    if (!textui::fileExists(kSettingsFileName)) {
+        setup.dpiText = " ";
+        return;
+    }
+    setup.configured = true;
+    const SettingsItems items = readSettingsFile(kSettingsFileName);
+    // The port is kept as read, even outside 1 to 3: the printer output then
+    // sends nothing rather than address a printer that does not exist.
+    setup.port = items.port;
+    setup.dpiText = items.printerText == "NULL" ? "" : items.printerText;
+}
+
+void savePrinterSetup() {
+    PrinterSetup& setup = printerSetup();
+    writeSettingsFile(kSettingsFileName, setup.port, setup.dpiText);
+    setup.configured = true;
+}
 
 } // namespace muravel::printer

@@ -8,7 +8,7 @@ namespace muravel::printer {
 struct PrinterSetup {
     int16_t port = 0;           // LPT1 to LPT3; -1 after a failed dump
     std::string dpiText;        // "150", "100", "" dot matrix, " " no choice yet
-    bool configured = false;
+    bool configured = false;    // a choice is known; never goes back to false
 };
 
 PrinterSetup& printerSetup();
@@ -18,5 +18,7 @@ void resetPrinterSetup();
 void loadPrinterSetup();
 // Menu key 8: asks for the port and the printer kind and saves them.
 void runPrinterSetup();
+// Writes the settings file from the record and sets `configured`.
+void savePrinterSetup();
 
 } // namespace muravel::printer

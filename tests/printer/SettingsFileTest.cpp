@@ -1,0 +1,217 @@
+#include "printer/SettingsFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "printer/PrinterSetup.h"
+#include "printer/PrinterTestSupport.h"
+
+using namespace muravel;
+using printer::SettingsItems;
+
+namespace {
+
+TEST(SettingsLine, IsTheByteExactLineOfEachChoice) {
+    struct Case {
+        int16_t port;
+        std::string dpiText;
+        std::string line;
+    };
+    const Case cases[] = {
+        {3, "", " 3            NULL\r\n"},
+        {2, "150", " 2            150\r\n"},
+        {1, "100", " 1            100\r\n"},
+        {1, "", " 1            NULL\r\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(printer::settingsLine(c.port, c.dpiText), c.line);
+        EXPECT_EQ(c.line.find("NULL") == std::string::npos ? 19u : 20u, c.line.size());
+    }
+}
+
+TEST(SettingsItems, ReadTheWrittenLineAndTheLooserForms) {
+    struct Case {
+        const char* contents;
+        SettingsItems items;
+    };
+    const Case cases[] = {
+        {" 3            NULL\r\n", {3, "NULL"}},
+        {" 2            150\r\n", {2, "150"}},
+        {" 1            null\r\n", {1, "null"}},
+        {"2,150", {2, "150"}},
+        {"2 , 150 ,x\r\n", {2, "150"}},
+        {"3\r\n100\r\n", {3, "100"}},
+        {"3\n100", {3, "100"}},
+        {"1   150   \r\n", {1, "150"}},
+        {"1 \"  15,0 \" rest", {1, "  15,0 "}},
+        {"1 \"open to the end", {1, "open to the end"}},
+        {"1,\r\n", {1, ""}},
+        {" 7            150\r\n", {7, "150"}},
+        {"-1 150", {-1, "150"}},
+        {"x 150", {0, "150"}},
+        {"99999 150", {0, "150"}},
+        {"2 150\r\n\x1A", {2, "150"}},
+    };
+    for (const Case& c : cases) {
+        const auto items = printer::readSettingsItems(c.contents);
+        ASSERT_TRUE(items) << c.contents;
+        EXPECT_EQ(*items, c.items) << c.contents;
+    }
+}
+
+TEST(SettingsItems, ThePrinterTextIsCutAt255Characters) {
+    const auto items = printer::readSettingsItems("1 " + std::string(300, 'a'));
+    ASSERT_TRUE(items);
+    EXPECT_EQ(items->printerText, std::string(255, 'a'));
+}
+
+TEST(SettingsItems, ContentsEndingBeforeThePrinterTextHoldTooLittle) {
+    for (const char* contents : {"", "   ", " 3", " 3\r\n", " 3 ,", " 3   \r\n", "\x1A 3 150", "3 \x1A 150"})
+        EXPECT_FALSE(printer::readSettingsItems(contents)) << '"' << contents << '"';
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override { printer::resetPrinterSetup(); }
+    std::filesystem::path file() const { return dir.path() / "MURAVPR.INI"; }
+    ScopedWorkDirectory dir;
+};
+
+TEST_F(SettingsFile, MissingLeavesPrintingOff) {
+    printer::loadPrinterSetup();
+    EXPECT_EQ(printer::printerSetup().dpiText, " ");
+    EXPECT_EQ(printer::printerSetup().port, 0);
+    EXPECT_FALSE(printer::printerSetup().configured);
+}
+
+TEST_F(SettingsFile, LoadsWhatTheSetUpSaves) {
+    printer::printerSetup().port = 3;
+    printer::printerSetup().dpiText = "";
+    printer::savePrinterSetup();
+    EXPECT_EQ(fileBytes(file()), std::string(" 3            NULL\r\n"));
+    EXPECT_EQ(fileBytes(file()).size(), 20u);
+
+    printer::resetPrinterSetup();
+    printer::loadPrinterSetup();
+    EXPECT_EQ(printer::printerSetup().port, 3);
+    EXPECT_EQ(printer::printerSetup().dpiText, "");
+    EXPECT_TRUE(printer::printerSetup().configured);
+}
+
+TEST_F(SettingsFile, OnlyUpperCaseNullMeansDotMatrix) {
+    writeBytes(file(), " 1            null\r\n");
+    printer::loadPrinterSetup();
+    EXPECT_EQ(printer::printerSetup().dpiText, "null");
+}
+
+TEST_F(SettingsFile, TooLittleEndsTheStartNamingTheFile) {
+    for (const char* contents : {"", " 2\r\n"}) {
+        writeBytes(file(), contents);
+        try {
+            printer::loadPrinterSetup();
+            ADD_FAILURE() << "no error for \"" << contents << '"';
+        } catch (const platform::FatalError& error) {
+            EXPECT_EQ(std::string(error.what()), "Input past end of file in MURAVPR.INI");
+        }
+    }
+}
+
+TEST_F(SettingsFile, RewritingLeavesNothingOfALongerOldFile) {
+    writeBytes(file(), " 1            \"a much longer printer text\"\r\nsecond line\r\n");
+    printer::printerSetup().port = 2;
+    printer::printerSetup().dpiText = "150";
+    printer::savePrinterSetup();
+    EXPECT_EQ(fileBytes(file()), " 2            150\r\n");
+    EXPECT_EQ(directoryNames(dir.path()), std::vector<std::string>{"MURAVPR.INI"});
+}
+
+// A write that fails, whatever the reason, ends the program with a message
+// naming the file and leaves the previous settings whole.
+void expectFailedWriteKeepsOldFile(const std::filesystem::path& dir, const std::string& reason) {
+    printer::printerSetup().port = 2;
+    printer::printerSetup().dpiText = "100";
+    const std::string before = fileBytes(dir / "MURAVPR.INI");
+    try {
+        printer::savePrinterSetup();
+        ADD_FAILURE() << "the write did not fail";
+    } catch (const platform::FatalError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("MURAVPR.INI"), std::string::npos) << message;
+        EXPECT_NE(message.find(reason), std::string::npos) << message;
+    }
+    EXPECT_EQ(fileBytes(dir / "MURAVPR.INI"), before);
+    EXPECT_EQ(directoryNames(dir), std::vector<std::string>{"MURAVPR.INI"});
+}
+
+TEST_F(SettingsFile, AFullDiskLeavesTheOldFileWhole) {
+    writeBytes(file(), " 3            NULL\r\n");
+    // A file size limit below the line makes the write fail part way, as a
+    // full disk does.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 5;
+    setrlimit(RLIMIT_FSIZE, &small);
+    expectFailedWriteKeepsOldFile(dir.path(), "File too large");
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previousHandler);
+}
+
+TEST_F(SettingsFile, AReadOnlyFileIsNotReplaced) {
+    writeBytes(file(), " 1            150\r\n");
+    std::filesystem::permissions(file(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    expectFailedWriteKeepsOldFile(dir.path(), "Permission denied");
+}
+
+TEST_F(SettingsFile, ADirectoryOfThatNameIsNoSettingsFile) {
+    std::filesystem::create_directory(file());
+    printer::loadPrinterSetup();
+    EXPECT_FALSE(printer::printerSetup().configured);
+    printer::printerSetup().port = 1;
+    printer::printerSetup().dpiText = "150";
+    try {
+        printer::savePrinterSetup();
+        ADD_FAILURE() << "the write did not fail";
+    } catch (const platform::FatalError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot write MURAVPR.INI: Is a directory (the printer settings were not saved)");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(file()));
+    EXPECT_EQ(directoryNames(dir.path()), std::vector<std::string>{"MURAVPR.INI"});
+}
+
+TEST_F(SettingsFile, AReadOnlyDirectoryLeavesTheOldFileWhole) {
+    if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only directories";
+    writeBytes(file(), " 3            NULL\r\n");
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    expectFailedWriteKeepsOldFile(dir.path(), "Permission denied");
+}
+
+TEST_F(SettingsFile, ALinkKeepsPointingAtItsReplacedTarget) {
+    std::filesystem::create_directory(dir.path() / "shared");
+    writeBytes(dir.path() / "shared" / "printer.ini", " 1            150\r\n");
+    std::filesystem::create_symlink("shared/printer.ini", file());
+    printer::printerSetup().port = 3;
+    printer::printerSetup().dpiText = "";
+    printer::savePrinterSetup();
+    EXPECT_TRUE(std::filesystem::is_symlink(file()));
+    EXPECT_EQ(fileBytes(dir.path() / "shared" / "printer.ini"), " 3            NULL\r\n");
+}
+
+TEST_F(SettingsFile, TheNewFileHasTheOldFilesPermissions) {
+    writeBytes(file(), " 1            150\r\n");
+    const auto mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                      std::filesystem::perms::others_read;
+    std::filesystem::permissions(file(), mode);
+    printer::printerSetup().port = 1;
+    printer::printerSetup().dpiText = "100";
+    printer::savePrinterSetup();
+    EXPECT_EQ(std::filesystem::status(file()).permissions(), mode);
+}
+
+} // namespace
