@@ -1,0 +1,62 @@
+// The response model's cost: one frequency, and whole sweeps at the finest
+// resolution, the unit a placement search repeats for every placement.
+#include <benchmark/benchmark.h>
+
+#include "model/Sweep.h"
+
+using namespace muravel;
+
+namespace {
+
+const model::PathTable& defaultTable() {
+    static const model::PathTable table = model::computePathTable(shell::RoomSettings{});
+    return table;
+}
+
+void BM_ResponseAt(benchmark::State& state) {
+    const model::PathTable& table = defaultTable();
+    float f = 21.0f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(model::responseAt(f, table));
+        f = f < 690.0f ? f * 1.017f : 21.0f;
+    }
+}
+BENCHMARK(BM_ResponseAt);
+
+void BM_ResponseAtWithGains(benchmark::State& state) {
+    const model::PathTable& table = defaultTable();
+    const model::SweepGrid grid = model::makeSweepGrid(1.017f);
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(model::responseAt(grid.frequency[i], table, grid.gains[i]));
+        i = i + 1 < grid.size() ? i + 1 : 0;
+    }
+}
+BENCHMARK(BM_ResponseAtWithGains);
+
+// As the curve display runs it: frequencies and gains worked out on the way.
+void BM_SweepShigh(benchmark::State& state) {
+    const model::PathTable& table = defaultTable();
+    for (auto _ : state) {
+        float sum = 0.0f;
+        model::sweepResponse(table, 1.017f, [&](const model::SweepPoint& p) { sum += p.levelDb; });
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 209);
+}
+BENCHMARK(BM_SweepShigh)->Unit(benchmark::kMicrosecond);
+
+// As a search runs it: one grid, many path tables.
+void BM_SweepShighOnGrid(benchmark::State& state) {
+    const model::PathTable& table = defaultTable();
+    const model::SweepGrid grid = model::makeSweepGrid(1.017f);
+    for (auto _ : state) {
+        float sum = 0.0f;
+        model::sweepResponse(table, grid, [&](const model::SweepPoint& p) { sum += p.levelDb; });
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(grid.size()));
+}
+BENCHMARK(BM_SweepShighOnGrid)->Unit(benchmark::kMicrosecond);
+
+} // namespace

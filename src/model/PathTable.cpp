@@ -1,0 +1,50 @@
+#include "model/PathTable.h"
+
+#include <cmath>
+
+#include "model/Rounding.h"
+
+namespace muravel::model {
+
+SurfaceTreatment surfaceOf(std::string_view entryText) {
+    // C is tested first, so a text holding both letters is carpeted.
+    if (entryText.find('C') != std::string_view::npos) return SurfaceTreatment::Carpeted;
+    if (entryText.find('D') != std::string_view::npos) return SurfaceTreatment::Draped;
+    return SurfaceTreatment::Hard;
+}
+
+namespace {
+
+// The image of the speaker mirrored in a boundary at distance d lies 2d
+// across the listening axis: the reflected path is twice the hypotenuse of
+// d and half the listening distance.
+float imagePathDifference(int32_t d, int32_t halfListenSquared, int16_t listenDistance) {
+    const float boundary = float(d);
+    const float hypotenuseSquared = boundary * boundary + float(halfListenSquared);
+    return std::sqrt(hypotenuseSquared) * 2.0f - float(listenDistance);
+}
+
+} // namespace
+
+PathTable computePathTable(const shell::RoomSettings& s) {
+    PathTable table;
+    const float half = float(s.listenDistance) / 2.0f;
+    table.halfListenSquared = roundHalfEven(half * half);
+    table.ceilingDistance = int32_t(s.roomHeight) - int32_t(s.floorDistance);
+
+    auto& slot = table.slots;
+    slot[size_t(PathSlot::Direct)] = {0.0f, SurfaceTreatment::Hard};
+    slot[size_t(PathSlot::Floor)] = {imagePathDifference(s.floorDistance, table.halfListenSquared, s.listenDistance),
+                                     surfaceOf(s.floorEntry)};
+    slot[size_t(PathSlot::SideWall)] = {imagePathDifference(s.sideDistance, table.halfListenSquared, s.listenDistance),
+                                        surfaceOf(s.sideEntry)};
+    // The rear wall's image lies on the listening axis, twice its distance
+    // behind the speaker. Doubled in 32 bits: -32768 doubled stays exact.
+    slot[size_t(PathSlot::RearWall)] = {float(2 * int32_t(s.rearDistance)), surfaceOf(s.rearEntry)};
+    slot[size_t(PathSlot::Ceiling)] = {
+        imagePathDifference(table.ceilingDistance, table.halfListenSquared, s.listenDistance), SurfaceTreatment::Hard};
+    table.termCount = s.roomHeight != 0 ? 5 : 4;
+    return table;
+}
+
+} // namespace muravel::model

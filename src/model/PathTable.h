@@ -1,0 +1,44 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "shell/RoomSettings.h"
+
+namespace muravel::model {
+
+// How a boundary's surface lowers its reflection.
+enum class SurfaceTreatment : uint8_t { Hard, Carpeted, Draped };
+
+// The five sound paths, in the order the response adds them up.
+enum class PathSlot : uint8_t { Direct, Floor, SideWall, RearWall, Ceiling };
+inline constexpr int kPathSlotCount = 5;
+
+struct PathEntry {
+    float pathDifference = 0.0f;  // reflected path minus direct path, inches
+    SurfaceTreatment surface = SurfaceTreatment::Hard;
+};
+
+// What the response needs of the room: one entry per PathSlot, and how many
+// leading entries take part in the sum (4 under a sloped ceiling).
+struct PathTable {
+    std::array<PathEntry, kPathSlotCount> slots{};
+    int16_t termCount = kPathSlotCount;
+    // The two intermediate values, kept for the explanation of the paths.
+    int32_t halfListenSquared = 0;  // (listenDistance / 2) squared, rounded
+    int32_t ceilingDistance = 0;    // roomHeight - floorDistance
+
+    const PathEntry& operator[](PathSlot slot) const { return slots[size_t(slot)]; }
+};
+
+// The treatment an entry text asks for: a capital C anywhere makes it
+// carpeted, else a capital D draped, else hard.
+SurfaceTreatment surfaceOf(std::string_view entryText);
+
+// The path table of a room. Pure: reads the settings and nothing else.
+// Half the listening distance squared and the ceiling distance are held in
+// 32 bits, so every 16-bit setting gives its true geometry instead of an
+// overflow.
+PathTable computePathTable(const shell::RoomSettings& settings);
+
+} // namespace muravel::model
