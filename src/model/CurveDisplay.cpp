@@ -1,9 +1,67 @@
 #include "model/CurveDisplay.h"
 
+#include <string>
+
+#include "graph/GraphScreen.h"
+#include "model/CurvePlot.h"
+#include "model/Sweep.h"
+#include "shell/RoomSettings.h"
+#include "textui/DirectText.h"
+#include "textui/Keyboard.h"
+
 namespace muravel::model {
 
-// The curve display arrives with the response model and the graph screen.
-void displayCurve() {}
-void resetCurveState() {}
+namespace {
+
+// What a curve display leaves for the next one in the run.
+struct CurveState {
+    std::optional<float> stepFactor;
+    PathTable pathTable;
+};
+
+CurveState& curveState() {
+    static CurveState state;
+    return state;
+}
+
+// The refusal sits in the menu's empty row 21, light red on blue, until a key.
+constexpr int16_t kMessageRow = 21;
+constexpr int16_t kMessageColumn = 6;
+constexpr int16_t kMessageAttribute = 0x1C;
+
+} // namespace
+
+void resetCurveState() { curveState() = CurveState{}; }
+
+std::optional<float> curveStepFactor(std::string_view resolutionName) {
+    CurveState& state = curveState();
+    if (const auto named = stepFactorOf(resolutionName)) state.stepFactor = named;
+    return state.stepFactor;
+}
+
+const PathTable& curvePathTable() { return curveState().pathTable; }
+
+std::string unknownResolutionMessage() {
+    return "Resolution must be " + resolutionNamesText() + " (key 6). Press any key.";
+}
+
+void displayCurve() {
+    const shell::RoomSettings& settings = shell::roomSettings();
+    // Decided before the graph screen opens, so a refusal can be shown on
+    // the menu; the name is compared here as the sweep would compare it.
+    const std::optional<float> stepFactor = curveStepFactor(settings.resolutionName);
+    if (!stepFactor) {
+        textui::printAt(unknownResolutionMessage(), kMessageRow, kMessageColumn, kMessageAttribute);
+        textui::getKey();
+        return;
+    }
+    CurveState& state = curveState();
+    state.pathTable = computePathTable(settings);
+    graph::openGraphScreen();
+    startCurve();
+    sweepResponse(state.pathTable, *stepFactor,
+                  [](const SweepPoint& point) { plotCurvePoint(point.levelDb, point.logFrequency); });
+    waitResultKey();
+}
 
 } // namespace muravel::model
