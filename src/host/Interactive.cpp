@@ -14,7 +14,8 @@ int runInteractive(HostFrontend& frontend, const platform::AdapterProfile& profi
     shell::resetRunState();
     HostPrinterPorts printers;
     machine.attachPrinter(&printers);
-    machine.attach(&frontend);
+    PrintJobsEndAtKeyWait keyboard(frontend, printers);
+    machine.attach(&keyboard);
     int code = 0;
     int signalSeen = 0;
     std::string message;

@@ -1,6 +1,8 @@
 #include "platform/TextFiles.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,16 +25,32 @@ mode_t defaultFileMode() {
     return 0666 & ~mask;
 }
 
+// A file at the size limit fails the write (EFBIG) rather than ending the
+// program by SIGXFSZ.
 bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
+    sigset_t sizeSignal, previous;
+    sigemptyset(&sizeSignal);
+    sigaddset(&sizeSignal, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &sizeSignal, &previous);
+    bool ok = true;
+    while (ok && !bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            ok = false;
+            break;
         }
         bytes.remove_prefix(size_t(n));
     }
-    return true;
+    const int error = errno;
+    if (!ok && error == EFBIG) {
+        const timespec noWait{};
+        sigtimedwait(&sizeSignal, nullptr, &noWait);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return ok;
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
 
 #include "printer/PrinterSetup.h"
@@ -150,16 +149,14 @@ void expectFailedWriteKeepsOldFile(const std::filesystem::path& dir, const std::
 TEST_F(SettingsFile, AFullDiskLeavesTheOldFileWhole) {
     writeBytes(file(), " 3            NULL\r\n");
     // A file size limit below the line makes the write fail part way, as a
-    // full disk does.
+    // full disk does (and the program must survive its signal).
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = old;
     small.rlim_cur = 5;
     setrlimit(RLIMIT_FSIZE, &small);
     expectFailedWriteKeepsOldFile(dir.path(), "File too large");
     setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previousHandler);
 }
 
 TEST_F(SettingsFile, AReadOnlyFileIsNotReplaced) {
