@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <clocale>
 #include <cstdlib>
@@ -109,7 +110,10 @@ void TerminalFrontend::applyCursorShape(const platform::Pc& pc) {
     const int style = height >= 4 ? 1 : 3;
     if (style == cursorStyle_ || !cursorShapeCap_) return;
     cursorStyle_ = style;
+    // putp writes through stdio, while ncurses sends the screen straight to
+    // the descriptor: flush, or the shape would wait in the buffer until exit.
     putp(tparm(const_cast<char*>(cursorShapeCap_), style));
+    std::fflush(stdout);
 }
 
 void TerminalFrontend::present(platform::Pc& pc) {
