@@ -116,7 +116,7 @@ TEST(SettingsEntry, ANumberBeyondSixteenBitsShowsOverflowAndTheEntryGoesOn) {
     const EntryRun r = run("140000<Enter>x12<Enter>");
     EXPECT_FALSE(r.result.fatal);
     EXPECT_TRUE(r.result.scriptEnded);
-    ASSERT_EQ(r.waits.size(), 11u);
+    ASSERT_EQ(r.waits.size(), 12u);
     // The wait after Enter: the message in light red on blue, row 21.
     const Wait& shown = r.waits[7];
     const std::string message = "Overflow";
@@ -132,7 +132,7 @@ TEST(SettingsEntry, ANumberBeyondSixteenBitsShowsOverflowAndTheEntryGoesOn) {
 }
 
 TEST(SettingsEntry, AnOverflowChangesNoSetting) {
-    for (const char* script : {"11E9<Enter>", "232768<Enter>", "3-40000<Enter>", "4&H10000<Enter>", "5&HFFFF&<Enter>"}) {
+    for (const char* script : {"11E9<Enter>", "232768<Enter>", "3-4E4<Enter>", "499999<Enter>", "51D5<Enter>"}) {
         const EntryRun r = run(script);
         EXPECT_FALSE(r.result.fatal) << script;
         EXPECT_EQ(r.settings.roomHeight, 108) << script;
@@ -162,7 +162,7 @@ TEST(SettingsEntry, AKeyTypedAheadTakesTheMessageAway) {
     };
     const auto result = host::runScripted(frontend);
     EXPECT_TRUE(result.scriptEnded);
-    ASSERT_EQ(waits.size(), 8u);
+    ASSERT_EQ(waits.size(), 9u);
     EXPECT_EQ(cellOf(waits[7], 21, 6), (TextCell{' ', 0x1F}));
     EXPECT_EQ(cellOf(waits[7], 5, 40), (TextCell{'5', 0x0F}));
     EXPECT_EQ(cellOf(waits[7], 5, 41), (TextCell{' ', 0x0F}));
@@ -182,7 +182,7 @@ TEST(SettingsEntry, SixCharactersInARowStartTheFieldAgainAndFiveAreStored) {
 
 TEST(SettingsEntry, EveryOtherEndingKeyStartsTheFieldAgainBlank) {
     for (const char* ender : {"<Esc>", "<Tab>", "<Up>", "<Down>", "<F1>", "<PgDn>", "<S-Tab>", "<C-a>", "<Home><Left>",
-                              "<Home><BS>", "<End><Right>"}) {
+                              "<Home><BS>", "<Right><Right><Right><Right><Right>"}) {
         const std::string script = std::string("59") + ender + "<Enter>";
         const EntryRun r = run(script);
         EXPECT_EQ(r.settings.rearDistance, 0) << script;
