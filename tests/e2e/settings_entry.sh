@@ -10,7 +10,8 @@ program=$1
 command -v tmux >/dev/null || exit 77
 work=$(mktemp -d)
 socket=muravel-e2e-entry-$$
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+socket_file=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket
+trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work" "$socket_file"' EXIT
 t() { tmux -L "$socket" "$@"; }
 fail() { echo "FAIL: $*"; t capture-pane -p -t e2e 2>/dev/null; exit 1; }
 row() { t capture-pane -p -t e2e | sed -n "${1}p"; }
