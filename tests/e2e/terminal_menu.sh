@@ -6,8 +6,8 @@ set -u
 program=$1
 command -v tmux >/dev/null || exit 77
 work=$(mktemp -d)
-trap 'tmux -L muravel-e2e kill-server 2>/dev/null; rm -rf "$work"' EXIT
-t() { tmux -L muravel-e2e "$@"; }
+trap 'tmux -L "muravel-e2e-$$" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+t() { tmux -L "muravel-e2e-$$" "$@"; }
 fail() { echo "FAIL: $*"; t capture-pane -p -t e2e 2>/dev/null; exit 1; }
 wait_for() {  # text, seconds
   for _ in $(seq 1 $(( $2 * 20 ))); do

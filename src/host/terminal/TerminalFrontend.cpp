@@ -58,6 +58,7 @@ void TerminalFrontend::stop() {
         if (reset && reset != reinterpret_cast<const char*>(-1)) putp(reset);
     }
     curs_set(1);
+    std::fflush(stdout);  // the shape reset goes out through stdio, curses writes past it
     endwin();
     delscreen(screen_);
     screen_ = nullptr;
