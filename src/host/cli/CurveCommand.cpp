@@ -1,10 +1,225 @@
-#include "host/cli/Commands.h"
+#include "host/cli/CurveCommand.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+#include "host/cli/Commands.h"
+#include "model/CurveDisplay.h"
+#include "model/CurveLayout.h"
+#include "model/Response.h"
+#include "platform/CodePage437.h"
 
 namespace muravel::host {
 
-// `muravel curve` arrives with the response model.
-void addCurveCommand(CLI::App&) {}
+namespace {
+
+// The shortest decimal text that reads back as the same float.
+std::string shortest(float value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string padLeft(std::string text, size_t width) {
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+std::string padRight(std::string text, size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+const char* surfaceName(model::SurfaceTreatment surface) {
+    switch (surface) {
+    case model::SurfaceTreatment::Carpeted: return "carpeted";
+    case model::SurfaceTreatment::Draped: return "draped";
+    case model::SurfaceTreatment::Hard: break;
+    }
+    return "hard";
+}
+
+// An entry text for showing: UTF-8, without the field's padding.
+std::string shownEntry(const std::string& entry) {
+    const size_t end = entry.find_last_not_of(' ');
+    return platform::fromCp437(end == std::string::npos ? "" : entry.substr(0, end + 1));
+}
+
+std::string settingsLine(const shell::RoomSettings& s) {
+    return "room height " + std::to_string(s.roomHeight) + ", listening distance " +
+           std::to_string(s.listenDistance) + ", floor " + shownEntry(s.floorEntry) + ", side wall " +
+           shownEntry(s.sideEntry) + ", rear wall " + shownEntry(s.rearEntry) + ", resolution " +
+           shownEntry(s.resolutionName);
+}
+
+// Writes the text to the file whole or not at all: into a file beside it,
+// renamed over it once complete. Anything but a plain file (a device, a
+// pipe) is written in place.
+void writeFileWhole(const std::string& path, const std::string& text) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+        out.flush();
+        if (!out) throw std::runtime_error("cannot write " + path);
+        return;
+    }
+    const std::string temporary = path + ".tmp" + std::to_string(getpid());
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) throw std::runtime_error("cannot write " + path + ": cannot create " + temporary);
+        out << text;
+        out.flush();
+        if (!out) {
+            out.close();
+            fs::remove(temporary, ec);
+            throw std::runtime_error("cannot write " + path);
+        }
+    }
+    fs::rename(temporary, path, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw std::runtime_error("cannot write " + path + ": " + ec.message());
+    }
+}
+
+} // namespace
+
+ComputedCurve computeCurve(const shell::RoomSettings& settings) {
+    ComputedCurve curve;
+    curve.settings = settings;
+    // The menu's own choice of step factor; this process has drawn no curve.
+    const std::optional<float> stepFactor = model::curveStepFactor(settings.resolutionName);
+    if (!stepFactor)
+        throw SettingError("--resolution '" + shownEntry(settings.resolutionName) + "': resolution must be " +
+                           model::resolutionNamesText());
+    curve.stepFactor = *stepFactor;
+    curve.table = model::computePathTable(settings);
+    curve.points = model::sweepPoints(curve.table, curve.stepFactor);
+    return curve;
+}
+
+void writeCurveCsv(std::ostream& out, const ComputedCurve& curve) {
+    out << "frequency_hz,level_db,log_frequency,layout_x,layout_y\n";
+    for (const model::SweepPoint& p : curve.points) {
+        out << shortest(p.frequency) << ',' << shortest(p.levelDb) << ',' << shortest(p.logFrequency) << ','
+            << model::curveLayoutX(p.logFrequency) << ',' << model::curveLayoutRow(p.levelDb) << '\n';
+    }
+}
+
+void writePathExplanation(std::ostream& out, const ComputedCurve& curve) {
+    const shell::RoomSettings& s = curve.settings;
+    const model::PathTable& t = curve.table;
+    struct Row {
+        const char* boundary;
+        std::string distance;
+    };
+    const Row rows[model::kPathSlotCount] = {
+        {"direct sound", "-"},
+        {"floor", std::to_string(s.floorDistance) + " in"},
+        {"side wall", std::to_string(s.sideDistance) + " in"},
+        {"rear wall", std::to_string(s.rearDistance) + " in"},
+        {"ceiling", std::to_string(t.ceilingDistance) + " in"},
+    };
+    out << "Paths for " << settingsLine(s) << ":\n\n";
+    out << padRight("path", 14) << padLeft("distance", 10) << "  " << padRight("surface", 9)
+        << padLeft("difference", 14) << "  " << padRight("summed", 22) << "first half a wave late\n";
+    for (int i = 0; i < model::kPathSlotCount; ++i) {
+        const model::PathEntry& path = t.slots[size_t(i)];
+        const bool summed = i < t.termCount;
+        std::string halfWave = "never: arrives with the direct sound";
+        const double difference = std::fabs(double(path.pathDifference));
+        if (difference > 0.0) {
+            // Half a wavelength of path difference: the reflection arrives in
+            // opposition and cancels the most it can.
+            const double f = double(model::speedOfSound) / (2.0 * difference);
+            halfWave = fixed(f, 2) + " Hz";
+            if (f >= double(model::stopFrequency)) halfWave += " (above the plotted range)";
+            else if (f < double(model::startFrequency)) halfWave += " (below the plotted range)";
+        }
+        out << padRight(rows[i].boundary, 14) << padLeft(rows[i].distance, 10) << "  "
+            << padRight(surfaceName(path.surface), 9) << padLeft(fixed(path.pathDifference, 2) + " in", 14) << "  "
+            << padRight(summed ? "yes" : "no (sloped ceiling)", 22) << (i == 0 ? "-" : halfWave) << '\n';
+    }
+    out << "\nA path difference of half a wavelength (13500 / (2 x difference) Hz, and its odd multiples) makes\n"
+           "that reflection cancel the direct sound: the dips in the curve.\n";
+}
+
+void writeCurveTable(std::ostream& out, const ComputedCurve& curve) {
+    out << "Curve for " << settingsLine(curve.settings) << " (" << curve.points.size() << " points):\n\n";
+    out << padLeft("frequency", 12) << padLeft("level", 10) << '\n';
+    for (const model::SweepPoint& p : curve.points)
+        out << padLeft(fixed(p.frequency, 2) + " Hz", 12) << padLeft(fixed(p.levelDb, 2) + " dB", 10) << '\n';
+}
+
+int runCurveCommand(const CurveCommandOptions& options, std::ostream& out, std::ostream& err) {
+    ComputedCurve curve;
+    try {
+        if (options.csvPath && options.csvPath->empty()) throw SettingError("--csv needs a file name, or - for standard output");
+        if (options.explain && options.csvPath && *options.csvPath == "-")
+            throw SettingError("--explain and --csv - would both write to standard output; give --csv a file");
+        curve = computeCurve(roomSettingsFrom(options.room));
+    } catch (const SettingError& error) {
+        err << "muravel curve: " << error.what() << '\n';
+        return 2;
+    }
+    try {
+        if (options.csvPath) {
+            std::ostringstream csv;
+            writeCurveCsv(csv, curve);
+            if (*options.csvPath == "-") {
+                out << csv.str();
+            } else {
+                writeFileWhole(*options.csvPath, csv.str());
+            }
+        }
+        if (options.explain) writePathExplanation(out, curve);
+        if (!options.csvPath && !options.explain) writeCurveTable(out, curve);
+        out.flush();
+        if (!out) throw std::runtime_error("cannot write to standard output");
+    } catch (const std::exception& error) {
+        err << "muravel curve: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+void addCurveCommand(CLI::App& app) {
+    auto options = std::make_shared<CurveCommandOptions>();
+    CLI::App* command = app.add_subcommand(
+        "curve", "Compute the curve that menu key 7 draws, for the settings given, and write its numbers");
+    addRoomOptions(*command, options->room);
+    command->add_option("--csv", options->csvPath,
+                        "Write one row per point to FILE (- for standard output): frequency_hz, level_db, "
+                        "log_frequency, layout_x, layout_y (the point's place on the 640x350 graph)")
+        ->type_name("FILE");
+    command->add_flag("--explain", options->explain,
+                      "Show each path: its boundary, distance, surface, path difference, whether it is summed, and "
+                      "the first frequency at which it arrives half a wave late, the first dip it makes");
+    command->footer("Each setting is read as the menu's entry reads it: up to six characters, letters as capitals, "
+                    "the number from the start of the text (33C is 33 inches, carpeted; 4E2 is 400; 12.5 is 12). "
+                    "Without --csv or --explain the points are listed as a table.\n");
+    command->callback([options] {
+        const int code = runCurveCommand(*options, std::cout, std::cerr);
+        if (code != 0) throw CLI::RuntimeError(code);
+    });
+}
 
 } // namespace muravel::host

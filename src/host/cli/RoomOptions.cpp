@@ -1,0 +1,95 @@
+#include "host/cli/RoomOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include "platform/CodePage437.h"
+#include "shell/ReadNumber.h"
+
+namespace muravel::host {
+
+namespace {
+
+// The entry field of every setting is six cells wide.
+constexpr size_t kFieldWidth = 6;
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+int16_t distanceOf(std::string_view option, std::string_view typed, const std::string& entry) {
+    const shell::NumberScan scan = shell::scanNumber(entry);
+    // The menu reads a text without digits as 0; on the command line that is
+    // far more likely a slip than a wish, so it is refused.
+    if (!scan.sawDigit)
+        throw SettingError(std::string(option) + " " + quoted(typed) + ": no number in it (inches, such as 33 or 33C)");
+    if (!scan.value)
+        throw SettingError(std::string(option) + " " + quoted(typed) + ": the number is outside -32768 to 32767");
+    return *scan.value;
+}
+
+} // namespace
+
+std::string entryTextOf(std::string_view option, std::string_view typed) {
+    std::string entry = platform::toCp437(typed);
+    // A character code page 437 lacks comes back as some other text.
+    if (platform::fromCp437(entry) != typed)
+        throw SettingError(std::string(option) + " " + quoted(typed) +
+                           ": holds a character the PC's keyboard cannot type (code page 437 has no such character)");
+    for (char& c : entry) {
+        if (uint8_t(c) < 0x20)
+            throw SettingError(std::string(option) + " " + quoted(typed) + ": holds a control character");
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    }
+    if (entry.size() > kFieldWidth) {
+        if (entry.find_first_not_of(' ', kFieldWidth) != std::string::npos)
+            throw SettingError(std::string(option) + " " + quoted(typed) +
+                               ": longer than the six characters the menu's field holds");
+        entry.resize(kFieldWidth);
+    }
+    entry.resize(kFieldWidth, ' ');
+    return entry;
+}
+
+shell::RoomSettings roomSettingsFrom(const RoomOptionTexts& texts) {
+    shell::RoomSettings s;
+    if (texts.roomHeight) {
+        s.roomHeight = distanceOf("--room-height", *texts.roomHeight, entryTextOf("--room-height", *texts.roomHeight));
+    }
+    if (texts.listenDistance) {
+        s.listenDistance = distanceOf("--listen", *texts.listenDistance, entryTextOf("--listen", *texts.listenDistance));
+    }
+    if (texts.floor) {
+        s.floorEntry = entryTextOf("--floor", *texts.floor);
+        s.floorDistance = distanceOf("--floor", *texts.floor, s.floorEntry);
+    }
+    if (texts.side) {
+        s.sideEntry = entryTextOf("--side", *texts.side);
+        s.sideDistance = distanceOf("--side", *texts.side, s.sideEntry);
+    }
+    if (texts.rear) {
+        s.rearEntry = entryTextOf("--rear", *texts.rear);
+        s.rearDistance = distanceOf("--rear", *texts.rear, s.rearEntry);
+    }
+    if (texts.resolution) s.resolutionName = entryTextOf("--resolution", *texts.resolution);
+    return s;
+}
+
+void addRoomOptions(CLI::App& command, RoomOptionTexts& texts) {
+    const shell::RoomSettings start;
+    const auto add = [&](const char* name, std::optional<std::string>& text, const std::string& help) {
+        command.add_option(name, text, help)->type_name("TEXT");
+    };
+    add("--room-height", texts.roomHeight,
+        "Room height in inches; 0 for a sloped ceiling, which leaves the ceiling out (default " +
+            std::to_string(start.roomHeight) + ")");
+    add("--listen", texts.listenDistance,
+        "Listening distance from the speaker plane, inches (default " + std::to_string(start.listenDistance) + ")");
+    add("--floor", texts.floor,
+        "Speaker to floor, inches; append C if carpeted or D if heavily draped (default " + start.floorEntry + ")");
+    add("--side", texts.side, "Speaker to side wall, inches, with C or D as for --floor (default " + start.sideEntry + ")");
+    add("--rear", texts.rear,
+        "Speaker to rear wall, inches, with C or D as for --floor (default " + start.rearEntry +
+            "); write a negative value as --rear=-55C");
+    add("--resolution", texts.resolution,
+        "Plot resolution: LOW (14 points), MED (26), HIGH (52), VHIGH (102) or SHIGH (209) (default MED)");
+}
+
+} // namespace muravel::host
