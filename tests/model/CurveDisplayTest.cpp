@@ -92,3 +92,21 @@ TEST_F(CurveDisplay, ComputesThePathTableOfTheCurrentSettings) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CurveDisplayFromTheMenu, AResolutionTypedWrongIsRefusedAndTheMenuComesBack) {
+    std::vector<std::string> rows21;
+    host::ScriptFrontend frontend({platform::asciiKey('6'), platform::asciiKey('x'), platform::asciiKey('y'),
+                                   platform::keys::Enter, platform::asciiKey('7'), platform::asciiKey(' ')});
+    frontend.onWait = [&](const platform::Pc& pc) { rows21.push_back(platform::screenRowText(pc, 21)); };
+    const host::ScriptRunResult result = host::runScripted(frontend);
+    EXPECT_TRUE(result.scriptEnded);
+    EXPECT_EQ(shell::roomSettings().resolutionName, "XY    ");
+    ASSERT_GE(rows21.size(), 2u);
+    // The wait after key 7 shows the message; the one after it the menu again.
+    EXPECT_NE(rows21[rows21.size() - 2].find(model::unknownResolutionMessage()), std::string::npos);
+    EXPECT_EQ(rows21.back().find("Resolution"), std::string::npos) << rows21.back();
+}
+
+} // namespace
