@@ -2,29 +2,72 @@
 
 #include <curses.h>
 
-#include "platform/CodePage437.h"
+#include "host/terminal/TerminalColours.h"
+#include "host/terminal/TerminalOutput.h"
+#include "host/terminal/TextPicture.h"
 
 namespace muravel::host::terminal {
 
 namespace {
 
-// Shows the graph's text cells only, until pictures arrive.
-class TextCellPresenter : public GraphPresenter {
+// Rows `fromRow` to 25 of the graph in characters, rows above it blank.
+void drawTextRows(const platform::PixelScreen& screen, TerminalColours& colours, int fromRow) {
+    erase();
+    if (fromRow > 25) return;
+    const TextPicture picture = textPicture(screen);
+    for (int row = fromRow; row <= 25; ++row)
+        for (int column = 1; column <= 80; ++column) {
+            const PictureCell& cell = picture[size_t((row - 1) * 80 + (column - 1))];
+            if (cell.character == U' ') continue;
+            int pair = 0;
+            unsigned attrs = 0;
+            colours.pairFor(cell.colour, pair, attrs);
+            const wchar_t text[2] = {wchar_t(cell.character), 0};
+            cchar_t cc;
+            setcchar(&cc, text, attrs, 0, &pair);
+            mvadd_wch(row - 1, column - 1, &cc);
+        }
+}
+
+class TextPresenter : public GraphPresenter {
 public:
-    void show(const platform::PixelScreen& screen, bool) override {
-        erase();
-        for (int row = 1; row <= 25; ++row)
-            for (int col = 1; col <= 80; ++col) {
-                const auto& cell = screen.cell(row, col);
-                if (!cell.printed) continue;
-                mvaddstr(row - 1, col - 1, platform::utf8(platform::cp437ToUnicode(cell.character)).c_str());
-            }
+    explicit TextPresenter(TerminalColours& colours) : colours_(colours) {}
+    GraphicsMethod method() const override { return GraphicsMethod::Text; }
+    void drawCells(const platform::PixelScreen& screen, const TerminalView&) override { drawTextRows(screen, colours_, 1); }
+    void writePicture(const platform::PixelScreen&, const TerminalView&) override {}
+    void hide() override {}
+
+private:
+    TerminalColours& colours_;
+};
+
+class SixelPresenter : public GraphPresenter {
+public:
+    SixelPresenter(TerminalColours& colours, int outFd) : colours_(colours), outFd_(outFd) {}
+    GraphicsMethod method() const override { return GraphicsMethod::Sixel; }
+    void drawCells(const platform::PixelScreen& screen, const TerminalView& view) override {
+        picture_ = sixelPicture(screen, view);
+        drawTextRows(screen, colours_, picture_.coveredRows + 1);
     }
-    void hide() override { erase(); }
+    void writePicture(const platform::PixelScreen&, const TerminalView&) override { writeAll(outFd_, picture_.bytes); }
+    // The image lives in the terminal's cells: the frontend's full repaint clears it.
+    void hide() override { picture_ = {}; }
+
+private:
+    TerminalColours& colours_;
+    int outFd_;
+    PictureOutput picture_;
 };
 
 } // namespace
 
-std::unique_ptr<GraphPresenter> makeGraphPresenter() { return std::make_unique<TextCellPresenter>(); }
+std::unique_ptr<GraphPresenter> makeGraphPresenter(GraphicsMethod method, TerminalColours& colours, int outFd) {
+    switch (method) {
+    case GraphicsMethod::Sixel: return std::make_unique<SixelPresenter>(colours, outFd);
+    case GraphicsMethod::Kitty:  // arrives with the PNG writer; text meanwhile
+    case GraphicsMethod::Text: break;
+    }
+    return std::make_unique<TextPresenter>(colours);
+}
 
 } // namespace muravel::host::terminal

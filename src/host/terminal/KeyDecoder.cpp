@@ -178,6 +178,10 @@ size_t KeyDecoder::decodeCsi(size_t at, bool final) {
         events_.emplace_back(TerminalReply{TerminalReply::Kind::PrimaryAttributes, params, {}});
         return used;
     }
+    if (finalByte == 'S' && privateMark == '?') {
+        events_.emplace_back(TerminalReply{TerminalReply::Kind::GraphicsAttributes, params, {}});
+        return used;
+    }
     if (finalByte == 't' && privateMark == 0) {
         events_.emplace_back(TerminalReply{TerminalReply::Kind::WindowReport, params, {}});
         return used;

@@ -10,9 +10,9 @@ namespace muravel::host::terminal {
 
 // A reply of the terminal to one of our queries, kept out of the key stream.
 struct TerminalReply {
-    enum class Kind { PrimaryAttributes, WindowReport, KittyGraphics, Other };
+    enum class Kind { PrimaryAttributes, WindowReport, GraphicsAttributes, KittyGraphics, Other };
     Kind kind = Kind::Other;
-    std::vector<int> params;  // CSI parameters (DA1 attributes, CSI t sizes)
+    std::vector<int> params;  // CSI parameters (DA1 attributes, CSI t sizes, CSI ? S)
     std::string payload;      // kitty: the text between "ESC _G" and "ESC \"
 };
 

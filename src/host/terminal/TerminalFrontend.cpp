@@ -15,6 +15,9 @@
 
 #include "host/Signals.h"
 #include "host/terminal/GraphPresenter.h"
+#include "host/terminal/SixelImage.h"
+#include "host/terminal/TerminalOutput.h"
+#include "host/terminal/TerminalProbe.h"
 #include "platform/CodePage437.h"
 #include "platform/TextScreen.h"
 
@@ -23,6 +26,12 @@ namespace muravel::host::terminal {
 namespace {
 // How long a lone ESC waits for the rest of a key sequence.
 constexpr int kEscapeWaitMs = 25;
+
+WindowSize windowSize() {
+    struct winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
+    return {size.ws_row, size.ws_col, size.ws_xpixel, size.ws_ypixel};
+}
 } // namespace
 
 TerminalFrontend::TerminalFrontend() = default;
@@ -31,6 +40,12 @@ TerminalFrontend::~TerminalFrontend() { stop(); }
 
 void TerminalFrontend::start() {
     if (started_) return;
+    const TerminalEnvironment env = environmentFromProcess();
+    try {
+        graphicsOverride(env);  // a bad MURAVEL_GRAPHICS stops the start before the screen is taken
+    } catch (const std::invalid_argument& error) {
+        throw std::runtime_error(error.what());
+    }
     std::setlocale(LC_ALL, "");
     installSignalHandlers();
     screen_ = newterm(nullptr, stdout, stdin);
@@ -45,13 +60,60 @@ void TerminalFrontend::start() {
     colours_.setup();
     cursorShapeCap_ = tigetstr(const_cast<char*>("Ss"));
     if (cursorShapeCap_ == reinterpret_cast<const char*>(-1)) cursorShapeCap_ = nullptr;
-    graph_ = makeGraphPresenter();
+    detectGraphics(env);
+}
+
+void TerminalFrontend::detectGraphics(const TerminalEnvironment& env) {
+    window_ = windowSize();
+    const auto forced = graphicsOverride(env);
+    // The terminal is asked after curses has turned echo and line buffering
+    // off, so the replies are neither shown nor held back for a newline.
+    if (ruleFor(env).query && forced != GraphicsMethod::Text) {
+        ProbeResult probe = probeTerminal(STDIN_FILENO, STDOUT_FILENO, decoder_);
+        replies_ = probe.replies;
+        heldKeys_ = std::move(probe.keys);
+    }
+    try {
+        caps_ = detectCapabilities(env, replies_, window_, sixelAvailable());
+    } catch (const std::invalid_argument& error) {
+        throw std::runtime_error(error.what());
+    }
+    graph_ = makeGraphPresenter(caps_.method, colours_, STDOUT_FILENO);
+}
+
+TerminalView TerminalFrontend::view() const {
+    return {LINES, COLS, caps_.cell, caps_.sixelMaxWidth, caps_.sixelMaxHeight};
+}
+
+void TerminalFrontend::leaveGraph() {
+    if (!graphShown_) return;
+    graph_->hide();
+    graphShown_ = false;
+    // A sixel image lies in the terminal's cells, unknown to curses: only a
+    // clear of the whole screen takes it away.
+    clearok(stdscr, TRUE);
+}
+
+// A reply after the start: a cell size asked for on a resize.
+void TerminalFrontend::noteLateReply(const TerminalReply& reply) {
+    noteReply(replies_, reply);
+    const CellSize cell = cellSizeOf(replies_, window_);
+    if (cell.known() && !(cell == caps_.cell)) {
+        caps_.cell = cell;
+        needsRepaint_ = true;
+    }
 }
 
 void TerminalFrontend::stop() {
     if (!started_) return;
     started_ = false;
-    if (graph_ && graphShown_) graph_->hide();
+    if (graph_ && graphShown_) {
+        graph_->hide();
+        graphShown_ = false;
+        clearok(stdscr, TRUE);
+        erase();
+        refresh();
+    }
     graph_.reset();
     if (cursorStyle_ >= 0) {
         const char* reset = tigetstr(const_cast<char*>("Se"));
@@ -119,32 +181,38 @@ void TerminalFrontend::applyCursorShape(const platform::Pc& pc) {
 
 void TerminalFrontend::present(platform::Pc& pc) {
     if (tooSmall()) {
+        leaveGraph();
         presentTooSmall();
         needsRepaint_ = true;
         return;
     }
     if (!needsRepaint_ && pc.screenVersion() == shownVersion_) return;
-    const bool changed = pc.screenVersion() != shownVersion_;
     if (needsRepaint_) clearok(stdscr, TRUE);
     if (pc.inGraphicsMode()) {
         curs_set(0);
-        graph_->show(pc.graphics(), changed || needsRepaint_);
+        const TerminalView here = view();
+        graph_->drawCells(pc.graphics(), here);
+        refresh();
+        // After curses has written its cells, so they cannot land on the picture.
+        graph_->writePicture(pc.graphics(), here);
         graphShown_ = true;
     } else {
-        if (graphShown_) {
-            graph_->hide();
-            graphShown_ = false;
-        }
+        leaveGraph();
         presentText(pc);
+        refresh();
     }
-    refresh();
     needsRepaint_ = false;
     shownVersion_ = pc.screenVersion();
 }
 
 void TerminalFrontend::handleResize() {
-    struct winsize size {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) resizeterm(size.ws_row, size.ws_col);
+    window_ = windowSize();
+    if (window_.rows > 0 && window_.cols > 0) resizeterm(window_.rows, window_.cols);
+    // A new font size shows in the window's pixel size, or in the answer to
+    // the cell size query where the terminal gave that at start.
+    const CellSize cell = cellSizeOf(replies_, window_);
+    if (cell.known()) caps_.cell = cell;
+    if (replies_.cellWidth > 0 && caps_.method != GraphicsMethod::Text) writeAll(STDOUT_FILENO, "\x1b[16t");
     needsRepaint_ = true;
 }
 
@@ -169,12 +237,18 @@ void TerminalFrontend::readInput(int timeoutMs) {
 }
 
 void TerminalFrontend::deliverKeys(platform::Pc& pc) {
-    for (auto& event : decoder_.take())
+    // While the terminal is too small to show the screen, keys would act on
+    // what the user cannot see.
+    for (const auto& key : heldKeys_)
+        if (!tooSmall()) pc.pushKey(key.character, key.scan);
+    heldKeys_.clear();
+    for (auto& event : decoder_.take()) {
         if (auto* key = std::get_if<platform::PcKey>(&event)) {
-            // While the terminal is too small to show the screen, keys would
-            // act on what the user cannot see.
             if (!tooSmall()) pc.pushKey(key->character, key->scan);
+        } else {
+            noteLateReply(std::get<TerminalReply>(event));
         }
+    }
 }
 
 void TerminalFrontend::pollKeys(platform::Pc& pc) {

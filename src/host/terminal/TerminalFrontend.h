@@ -1,10 +1,13 @@
 #pragma once
 #include <memory>
+#include <vector>
 
 struct screen;
 
 #include "host/HostFrontend.h"
+#include "host/terminal/GraphPicture.h"
 #include "host/terminal/KeyDecoder.h"
+#include "host/terminal/TerminalCapabilities.h"
 #include "host/terminal/TerminalColours.h"
 
 namespace muravel::host::terminal {
@@ -14,11 +17,16 @@ class GraphPresenter;
 // The PC's screen and keyboard in a terminal, through ncurses: the 80x25
 // text cells in the PC's colours with code page 437 shown as Unicode, the
 // cursor where the BIOS has it, and the keys decoded from the terminal's
-// byte stream into (character, scan code) pairs.
+// byte stream into (character, scan code) pairs. The graph screen shows as
+// pixels where the terminal can (kitty graphics or sixel, found by asking it
+// at start), as characters elsewhere.
 class TerminalFrontend : public HostFrontend {
 public:
     TerminalFrontend();
     ~TerminalFrontend() override;
+
+    // How the graph is shown, decided at start.
+    const TerminalCapabilities& capabilities() const { return caps_; }
 
     void start() override;
     void stop() override;
@@ -35,11 +43,19 @@ private:
     void readInput(int timeoutMs);
     void deliverKeys(platform::Pc& pc);
     void handleResize();
+    void detectGraphics(const TerminalEnvironment& env);
+    void noteLateReply(const TerminalReply& reply);
+    void leaveGraph();
+    TerminalView view() const;
     bool tooSmall() const;
 
     KeyDecoder decoder_;
     TerminalColours colours_;
     std::unique_ptr<GraphPresenter> graph_;
+    TerminalCapabilities caps_;
+    TerminalReplies replies_;
+    WindowSize window_;
+    std::vector<platform::PcKey> heldKeys_;  // typed while the terminal was asked
     bool started_ = false;
     bool graphShown_ = false;
     bool needsRepaint_ = true;

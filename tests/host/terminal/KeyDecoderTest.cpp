@@ -62,7 +62,7 @@ TEST(KeyDecoder, AnUnfinishedSequenceWaitsForTheRestOrTheQuietInput) {
 
 TEST(KeyDecoder, RepliesToQueriesNeverBecomeKeys) {
     KeyDecoder decoder;
-    decoder.feed("x\x1b[?62;4;22c\x1b[6;16;8t\x1b_Gi=31;OK\x1b\\y");
+    decoder.feed("x\x1b[?62;4;22c\x1b[6;16;8t\x1b_Gi=31;OK\x1b\\\x1b[?2;0;1000;1000Sy");
     std::vector<PcKey> keysSeen;
     std::vector<TerminalReply> replies;
     for (auto& event : decoder.take()) {
@@ -72,13 +72,15 @@ TEST(KeyDecoder, RepliesToQueriesNeverBecomeKeys) {
     ASSERT_EQ(keysSeen.size(), 2u);
     EXPECT_EQ(keysSeen[0].character, 'x');
     EXPECT_EQ(keysSeen[1].character, 'y');
-    ASSERT_EQ(replies.size(), 3u);
+    ASSERT_EQ(replies.size(), 4u);
     EXPECT_EQ(replies[0].kind, TerminalReply::Kind::PrimaryAttributes);
     EXPECT_EQ(replies[0].params, (std::vector<int>{62, 4, 22}));
     EXPECT_EQ(replies[1].kind, TerminalReply::Kind::WindowReport);
     EXPECT_EQ(replies[1].params, (std::vector<int>{6, 16, 8}));
     EXPECT_EQ(replies[2].kind, TerminalReply::Kind::KittyGraphics);
     EXPECT_EQ(replies[2].payload, "i=31;OK");
+    EXPECT_EQ(replies[3].kind, TerminalReply::Kind::GraphicsAttributes);
+    EXPECT_EQ(replies[3].params, (std::vector<int>{2, 0, 1000, 1000}));
 }
 
 TEST(KeyDecoder, GarbageIsDroppedAndDecodingGoesOn) {

@@ -1,0 +1,38 @@
+#pragma once
+#include <string>
+
+#include "host/terminal/PictureScaling.h"
+#include "host/terminal/TerminalCapabilities.h"
+#include "platform/PixelScreen.h"
+
+namespace muravel::host::terminal {
+
+// The terminal as the graph is placed on it.
+struct TerminalView {
+    int rows = 25, cols = 80;
+    CellSize cell;
+    int sixelMaxWidth = 0, sixelMaxHeight = 0;  // 0: no limit known
+};
+
+// The picture's bytes for the terminal and the text rows it covers from the
+// top; rows below it show the graph in characters.
+struct PictureOutput {
+    std::string bytes;
+    int coveredRows = 25;
+};
+
+// The canvas scaled to the 80x25 cell area (so the graph's text rows fall on
+// the terminal's), or at its own size when the cell size is unknown, and
+// kept within the largest image the terminal takes.
+IndexedImage pictureImage(const platform::PixelScreen& screen, const TerminalView& view, int maxWidth = 0,
+                          int maxHeight = 0);
+
+// Sixel at the top left. A sixel image moves the cursor below itself, and
+// one that reaches the last row scrolls the screen, whatever DECSDM says in
+// this terminal (its meaning has been read both ways), so on a terminal of
+// exactly 25 rows the image stops at row 24; the graph never draws in row
+// 25, which then shows in characters. The cursor is saved and restored
+// around it, so curses' idea of the screen holds.
+PictureOutput sixelPicture(const platform::PixelScreen& screen, const TerminalView& view);
+
+} // namespace muravel::host::terminal
