@@ -34,8 +34,9 @@ IndexedImage canvasImage(const platform::PixelScreen& screen) {
 }
 
 std::vector<uint32_t> canvasPalette(const platform::PixelScreen& screen) {
-    if (screen.colourCount == 2) return {platform::displayedColour(screen, 0), platform::displayedColour(screen, 1)};
-    return {platform::kPcPalette.begin(), platform::kPcPalette.end()};
+    std::vector<uint32_t> palette;
+    for (int n = 0; n < (screen.colourCount == 2 ? 2 : 16); ++n) palette.push_back(platform::displayedColour(screen, uint8_t(n)));
+    return palette;
 }
 
 IndexedImage scaleImage(const IndexedImage& source, int width, int height) {

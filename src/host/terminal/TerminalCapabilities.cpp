@@ -171,8 +171,10 @@ TerminalCapabilities detectCapabilities(const TerminalEnvironment& env, const Te
     return caps;
 }
 
-std::string capabilityQueries() {
-    return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // kitty: may this terminal show images?
+std::string capabilityQueries(const CapabilityRule& rule) {
+    std::string queries;
+    if (rule.kitty != Permit::Never) queries = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";  // may it show images?
+    return queries +
            "\x1b[16t"                                   // cell size in pixels
            "\x1b[14t"                                   // text area size in pixels
            "\x1b[?2;1S"                                 // largest sixel image

@@ -99,7 +99,9 @@ TerminalCapabilities detectCapabilities(const TerminalEnvironment& env, const Te
 
 // The bytes that ask the terminal: the kitty graphics query, the cell and
 // text area sizes, the sixel size limit, then DA1, which every terminal
-// answers, as the sentinel.
-std::string capabilityQueries();
+// answers, as the sentinel. The kitty query is an APC, which tmux and GNU
+// screen take as a new pane title or status line, so it is only sent where
+// the rule lets kitty images be shown at all.
+std::string capabilityQueries(const CapabilityRule& rule);
 
 } // namespace muravel::host::terminal

@@ -68,8 +68,9 @@ void TerminalFrontend::detectGraphics(const TerminalEnvironment& env) {
     const auto forced = graphicsOverride(env);
     // The terminal is asked after curses has turned echo and line buffering
     // off, so the replies are neither shown nor held back for a newline.
-    if (ruleFor(env).query && forced != GraphicsMethod::Text) {
-        ProbeResult probe = probeTerminal(STDIN_FILENO, STDOUT_FILENO, decoder_);
+    const CapabilityRule& rule = ruleFor(env);
+    if (rule.query && forced != GraphicsMethod::Text) {
+        ProbeResult probe = probeTerminal(STDIN_FILENO, STDOUT_FILENO, decoder_, capabilityQueries(rule));
         replies_ = probe.replies;
         heldKeys_ = std::move(probe.keys);
     }

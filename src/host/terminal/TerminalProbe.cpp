@@ -9,10 +9,11 @@
 
 namespace muravel::host::terminal {
 
-ProbeResult probeTerminal(int inFd, int outFd, KeyDecoder& decoder, std::chrono::milliseconds timeLimit) {
+ProbeResult probeTerminal(int inFd, int outFd, KeyDecoder& decoder, const std::string& queries,
+                          std::chrono::milliseconds timeLimit) {
     using Clock = std::chrono::steady_clock;
     ProbeResult result;
-    if (!writeAll(outFd, capabilityQueries())) return result;
+    if (!writeAll(outFd, queries)) return result;
     const auto deadline = Clock::now() + timeLimit;
     while (!result.answered()) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();

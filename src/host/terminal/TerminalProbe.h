@@ -21,7 +21,7 @@ struct ProbeResult {
 // Sends the capability queries to `outFd` and reads `inFd` through the key
 // decoder until the DA1 sentinel arrives or the time limit passes. Replies
 // that come later still go through the decoder and are dropped there.
-ProbeResult probeTerminal(int inFd, int outFd, KeyDecoder& decoder,
+ProbeResult probeTerminal(int inFd, int outFd, KeyDecoder& decoder, const std::string& queries,
                           std::chrono::milliseconds timeLimit = kProbeTimeLimit);
 
 } // namespace muravel::host::terminal

@@ -132,11 +132,23 @@ TEST(TerminalCapabilities, CellSizeComesFromTheBestSourceAtHand) {
 }
 
 TEST(TerminalCapabilities, TheQueriesEndWithTheSentinel) {
-    const std::string queries = capabilityQueries();
+    const std::string queries = capabilityQueries(ruleFor(kTerminals[0].env));
     EXPECT_TRUE(queries.starts_with("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"));
     EXPECT_TRUE(queries.ends_with("\x1b[c"));
     EXPECT_NE(queries.find("\x1b[16t"), std::string::npos);
     EXPECT_NE(queries.find("\x1b[14t"), std::string::npos);
+}
+
+TEST(TerminalCapabilities, MultiplexersAreNotSentTheKittyQuery) {
+    // tmux would show it as the pane title, GNU screen on its status line.
+    for (const auto& terminal : kTerminals) {
+        const auto& rule = ruleFor(terminal.env);
+        if (!rule.query) continue;
+        const bool multiplexer = rule.name == "tmux" || rule.name == "GNU screen";
+        SCOPED_TRACE(terminal.name);
+        EXPECT_EQ(capabilityQueries(rule).find("\x1b_G") == std::string::npos, multiplexer);
+        EXPECT_TRUE(capabilityQueries(rule).ends_with("\x1b[c"));
+    }
 }
 
 TEST(TerminalCapabilities, RepliesToOtherImagesAreNotOurs) {

@@ -10,6 +10,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+const std::string kQueries = capabilityQueries(capabilityRules().back());
+
 // The program's side of a terminal: it writes queries into `toTerminal` and
 // reads answers from `fromTerminal`.
 struct FakeTerminal {
@@ -43,9 +45,9 @@ TEST(TerminalProbe, RepliesAreTakenAndKeysTypedMeanwhileKept) {
         terminal.answer("c");
     });
     KeyDecoder decoder;
-    const auto result = probeTerminal(terminal.fromTerminal[0], terminal.toTerminal[1], decoder, 2000ms);
+    const auto result = probeTerminal(terminal.fromTerminal[0], terminal.toTerminal[1], decoder, kQueries, 2000ms);
     answering.join();
-    EXPECT_EQ(asked, capabilityQueries());
+    EXPECT_EQ(asked, kQueries);
     EXPECT_TRUE(result.answered());
     EXPECT_TRUE(result.replies.kittyGraphicsOk);
     EXPECT_EQ(result.replies.cellWidth, 8);
@@ -59,7 +61,7 @@ TEST(TerminalProbe, ATerminalThatNeverAnswersCostsTheTimeLimitThenText) {
     FakeTerminal terminal;
     KeyDecoder decoder;
     const auto start = std::chrono::steady_clock::now();
-    const auto result = probeTerminal(terminal.fromTerminal[0], terminal.toTerminal[1], decoder, 60ms);
+    const auto result = probeTerminal(terminal.fromTerminal[0], terminal.toTerminal[1], decoder, kQueries, 60ms);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(result.answered());
     EXPECT_GE(waited, 60ms);
