@@ -18,6 +18,7 @@ ModeGeometry geometryOf(GraphMode mode) {
 
 uint32_t displayedColour(const PixelScreen& screen, uint8_t colourNumber) {
     if (screen.colourCount == 2) return colourNumber ? 0xFFFFFF : 0x000000;
+    if (colourNumber == 0) return kPcPalette[screen.background & 15];
     return kPcPalette[colourNumber & 15];
 }
 

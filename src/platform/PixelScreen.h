@@ -26,6 +26,7 @@ struct PixelScreen {
     int cellWidth = 8;
     int cellHeight = 14;
     int colourCount = 16;  // 16 in the 640x350 mode, 2 in the others
+    uint8_t background = 0;  // the palette colour shown for colour number 0 (16-colour mode)
     std::vector<uint8_t> pixels;
     std::array<GraphTextCell, 80 * 25> textCells{};
 
