@@ -16,7 +16,8 @@ float hardGain() {
 } // namespace
 
 TermGains termGainsAt(float f) {
-    return {hardGain(), gainOfLevel(referenceLevel - f / carpetDivisor), gainOfLevel(referenceLevel - f / drapeDivisor)};
+    return {hardGain(), gainOfLevel(referenceLevel - f / carpetDivisor),
+            gainOfLevel(referenceLevel - f / drapeDivisor)};
 }
 
 namespace {

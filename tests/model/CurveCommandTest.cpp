@@ -141,7 +141,9 @@ TEST_F(CurveCommand, SettingsAreReadAsTheMenuReadsThem) {
 TEST_F(CurveCommand, ANegativeValueMayAlsoFollowItsOptionAsTheNextArgument) {
     const CommandRun r = muravel({"--rear", "-55C", "--explain"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("rear wall         -55 in  carpeted     -110.00 in  yes                   61.36 Hz\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("rear wall         -55 in  carpeted     -110.00 in  yes                   61.36 Hz\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(CurveCommand, ExplainShowsEachPathAndItsFirstHalfWaveFrequency) {
@@ -168,7 +170,8 @@ TEST_F(CurveCommand, ExplainShowsEachPathAndItsFirstHalfWaveFrequency) {
                               "101274.73 Hz (above the plotted range)"),
               std::string::npos)
         << sloped.out;
-    EXPECT_NE(sloped.out.find("ceiling             0 in  hard            0.00 in  no (sloped ceiling)"), std::string::npos)
+    EXPECT_NE(sloped.out.find("ceiling             0 in  hard            0.00 in  no (sloped ceiling)"),
+              std::string::npos)
         << sloped.out;
 }
 
@@ -190,11 +193,14 @@ TEST_F(CurveCommand, BadValuesEndWithAClearMessageAndExitCodeTwo) {
         {{"--room-height", "1E9"}, "muravel curve: --room-height '1E9': the number is outside -32768 to 32767\n"},
         {{"--floor", "abc"}, "muravel curve: --floor 'abc': no number in it (inches, such as 33 or 33C)\n"},
         {{"--side", ""}, "muravel curve: --side '': no number in it (inches, such as 33 or 33C)\n"},
-        {{"--rear", "1234567"}, "muravel curve: --rear '1234567': longer than the six characters the menu's field holds\n"},
+        {{"--rear", "1234567"},
+         "muravel curve: --rear '1234567': longer than the six characters the menu's field holds\n"},
         {{"--floor", "33\tC"}, "muravel curve: --floor '33\tC': holds a character the PC's keyboard cannot type (code "
                                "page 437 has no such character)\n"},
-        {{"--resolution", "foo"}, "muravel curve: --resolution 'FOO': resolution must be LOW, MED, HIGH, VHIGH or SHIGH\n"},
-        {{"--resolution", " MED"}, "muravel curve: --resolution ' MED': resolution must be LOW, MED, HIGH, VHIGH or SHIGH\n"},
+        {{"--resolution", "foo"},
+         "muravel curve: --resolution 'FOO': resolution must be LOW, MED, HIGH, VHIGH or SHIGH\n"},
+        {{"--resolution", " MED"},
+         "muravel curve: --resolution ' MED': resolution must be LOW, MED, HIGH, VHIGH or SHIGH\n"},
         {{"--explain", "--csv", "-"}, "muravel curve: --explain and --csv - would both write to standard output; give "
                                       "--csv a file\n"},
         {{"--csv", ""}, "muravel curve: --csv needs a file name, or - for standard output\n"},

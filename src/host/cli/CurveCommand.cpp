@@ -145,10 +145,10 @@ void writePathExplanation(std::ostream& out, const ComputedCurve& curve) {
         const model::PathEntry& path = t.slots[size_t(i)];
         const bool summed = i < t.termCount;
         std::string halfWave = "never: arrives with the direct sound";
+        // Early (a negative rear distance) or late, half a wavelength of path
+        // difference puts the reflection in opposition: it cancels the most.
         const double difference = std::fabs(double(path.pathDifference));
         if (difference > 0.0) {
-            // Half a wavelength of path difference: the reflection arrives in
-            // opposition and cancels the most it can.
             const double f = double(model::speedOfSound) / (2.0 * difference);
             halfWave = fixed(f, 2) + " Hz";
             if (f >= double(model::stopFrequency)) halfWave += " (above the plotted range)";
@@ -172,7 +172,8 @@ void writeCurveTable(std::ostream& out, const ComputedCurve& curve) {
 int runCurveCommand(const CurveCommandOptions& options, std::ostream& out, std::ostream& err) {
     ComputedCurve curve;
     try {
-        if (options.csvPath && options.csvPath->empty()) throw SettingError("--csv needs a file name, or - for standard output");
+        if (options.csvPath && options.csvPath->empty())
+            throw SettingError("--csv needs a file name, or - for standard output");
         if (options.explain && options.csvPath && *options.csvPath == "-")
             throw SettingError("--explain and --csv - would both write to standard output; give --csv a file");
         curve = computeCurve(roomSettingsFrom(options.room));

@@ -50,24 +50,19 @@ std::string entryTextOf(std::string_view option, std::string_view typed) {
 
 shell::RoomSettings roomSettingsFrom(const RoomOptionTexts& texts) {
     shell::RoomSettings s;
-    if (texts.roomHeight) {
-        s.roomHeight = distanceOf("--room-height", *texts.roomHeight, entryTextOf("--room-height", *texts.roomHeight));
-    }
-    if (texts.listenDistance) {
-        s.listenDistance = distanceOf("--listen", *texts.listenDistance, entryTextOf("--listen", *texts.listenDistance));
-    }
-    if (texts.floor) {
-        s.floorEntry = entryTextOf("--floor", *texts.floor);
-        s.floorDistance = distanceOf("--floor", *texts.floor, s.floorEntry);
-    }
-    if (texts.side) {
-        s.sideEntry = entryTextOf("--side", *texts.side);
-        s.sideDistance = distanceOf("--side", *texts.side, s.sideEntry);
-    }
-    if (texts.rear) {
-        s.rearEntry = entryTextOf("--rear", *texts.rear);
-        s.rearDistance = distanceOf("--rear", *texts.rear, s.rearEntry);
-    }
+    // A distance and, where the menu keeps it, its entry text.
+    const auto distance = [](const char* option, const std::optional<std::string>& typed, int16_t& value,
+                             std::string* entry) {
+        if (!typed) return;
+        const std::string text = entryTextOf(option, *typed);
+        value = distanceOf(option, *typed, text);
+        if (entry) *entry = text;
+    };
+    distance("--room-height", texts.roomHeight, s.roomHeight, nullptr);
+    distance("--listen", texts.listenDistance, s.listenDistance, nullptr);
+    distance("--floor", texts.floor, s.floorDistance, &s.floorEntry);
+    distance("--side", texts.side, s.sideDistance, &s.sideEntry);
+    distance("--rear", texts.rear, s.rearDistance, &s.rearEntry);
     if (texts.resolution) s.resolutionName = entryTextOf("--resolution", *texts.resolution);
     return s;
 }
@@ -84,7 +79,8 @@ void addRoomOptions(CLI::App& command, RoomOptionTexts& texts) {
         "Listening distance from the speaker plane, inches (default " + std::to_string(start.listenDistance) + ")");
     add("--floor", texts.floor,
         "Speaker to floor, inches; append C if carpeted or D if heavily draped (default " + start.floorEntry + ")");
-    add("--side", texts.side, "Speaker to side wall, inches, with C or D as for --floor (default " + start.sideEntry + ")");
+    add("--side", texts.side,
+        "Speaker to side wall, inches, with C or D as for --floor (default " + start.sideEntry + ")");
     add("--rear", texts.rear,
         "Speaker to rear wall, inches, with C or D as for --floor (default " + start.rearEntry +
             "); write a negative value as --rear=-55C");
