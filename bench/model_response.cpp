@@ -34,7 +34,7 @@ void BM_ResponseAtWithGains(benchmark::State& state) {
 }
 BENCHMARK(BM_ResponseAtWithGains);
 
-// As the curve display runs it: frequencies and gains worked out on the way.
+// As the curve display runs it, and as a search repeats it per placement.
 void BM_SweepShigh(benchmark::State& state) {
     const model::PathTable& table = defaultTable();
     for (auto _ : state) {
@@ -46,17 +46,16 @@ void BM_SweepShigh(benchmark::State& state) {
 }
 BENCHMARK(BM_SweepShigh)->Unit(benchmark::kMicrosecond);
 
-// As a search runs it: one grid, many path tables.
-void BM_SweepShighOnGrid(benchmark::State& state) {
+// A step factor without a stored grid: frequencies and gains on the way.
+void BM_SweepUnnamedStep(benchmark::State& state) {
     const model::PathTable& table = defaultTable();
-    const model::SweepGrid grid = model::makeSweepGrid(1.017f);
     for (auto _ : state) {
         float sum = 0.0f;
-        model::sweepResponse(table, grid, [&](const model::SweepPoint& p) { sum += p.levelDb; });
+        model::sweepResponse(table, 1.0170001f, [&](const model::SweepPoint& p) { sum += p.levelDb; });
         benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(grid.size()));
+    state.SetItemsProcessed(state.iterations() * 209);
 }
-BENCHMARK(BM_SweepShighOnGrid)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SweepUnnamedStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -39,6 +39,18 @@ SweepGrid makeSweepGrid(float stepFactor) {
     return grid;
 }
 
+const SweepGrid* namedSweepGrid(float stepFactor) {
+    // Built once, on first use, safely from any thread.
+    static const std::array<SweepGrid, kResolutions.size()> grids = [] {
+        std::array<SweepGrid, kResolutions.size()> built;
+        for (size_t i = 0; i < kResolutions.size(); ++i) built[i] = makeSweepGrid(kResolutions[i].stepFactor);
+        return built;
+    }();
+    for (const SweepGrid& grid : grids)
+        if (grid.stepFactor == stepFactor) return &grid;
+    return nullptr;
+}
+
 std::vector<SweepPoint> sweepPoints(const PathTable& table, float stepFactor) {
     std::vector<SweepPoint> points;
     sweepResponse(table, stepFactor, [&](const SweepPoint& p) { points.push_back(p); });

@@ -37,32 +37,9 @@ struct SweepPoint {
     float logFrequency;  // ln(f) / 2.3026
 };
 
-// The sweep: from 21 Hz, each frequency the single-precision product of the
-// one before and the step factor, while it stays below 700 Hz; onPoint gets
-// each point as it is computed. Allocates nothing. The step factor must be
-// above 1 (every named resolution's is).
-// Throws std::invalid_argument for a factor of 1 or less, which would never
-// reach the end of the sweep.
+// Throws std::invalid_argument for a step factor of 1 or less, which would
+// never reach the end of the sweep.
 void requireRisingSteps(float stepFactor);
-
-template <class OnPoint>
-void sweepResponse(const PathTable& table, float stepFactor, OnPoint&& onPoint) {
-    requireRisingSteps(stepFactor);
-    float frequency[kResponseBlock];
-    TermGains gains[kResponseBlock];
-    float magnitude[kResponseBlock];
-    float f = startFrequency;
-    while (f < stopFrequency) {
-        size_t n = 0;
-        for (; n < kResponseBlock && f < stopFrequency; ++n, f = f * stepFactor) {
-            frequency[n] = f;
-            gains[n] = termGainsAt(f);
-        }
-        responseBlock(table, n, frequency, gains, magnitude);
-        for (size_t i = 0; i < n; ++i)
-            onPoint(SweepPoint{frequency[i], levelDbOf(magnitude[i]), logFrequencyOf(frequency[i])});
-    }
-}
 
 // Everything of a sweep that depends on the frequency alone, worked out once
 // for a search that sweeps many rooms at one resolution.
@@ -86,6 +63,38 @@ void sweepResponse(const PathTable& table, const SweepGrid& grid, OnPoint&& onPo
         responseBlock(table, n, &grid.frequency[done], &grid.gains[done], magnitude);
         for (size_t i = 0; i < n; ++i)
             onPoint(SweepPoint{grid.frequency[done + i], levelDbOf(magnitude[i]), grid.logFrequency[done + i]});
+    }
+}
+
+// The grid of each named resolution, worked out at its first use; null
+// for any other step factor.
+const SweepGrid* namedSweepGrid(float stepFactor);
+
+// The sweep: from 21 Hz, each frequency the single-precision product of the
+// one before and the step factor, while it stays below 700 Hz; onPoint gets
+// the points in order, a block at a time. Allocates nothing. The step factor
+// must be above 1 (every named resolution's is); a named one's frequencies
+// and gains come from its grid.
+template <class OnPoint>
+void sweepResponse(const PathTable& table, float stepFactor, OnPoint&& onPoint) {
+    requireRisingSteps(stepFactor);
+    if (const SweepGrid* grid = namedSweepGrid(stepFactor)) {
+        sweepResponse(table, *grid, onPoint);
+        return;
+    }
+    float frequency[kResponseBlock];
+    TermGains gains[kResponseBlock];
+    float magnitude[kResponseBlock];
+    float f = startFrequency;
+    while (f < stopFrequency) {
+        size_t n = 0;
+        for (; n < kResponseBlock && f < stopFrequency; ++n, f = f * stepFactor) {
+            frequency[n] = f;
+            gains[n] = termGainsAt(f);
+        }
+        responseBlock(table, n, frequency, gains, magnitude);
+        for (size_t i = 0; i < n; ++i)
+            onPoint(SweepPoint{frequency[i], levelDbOf(magnitude[i]), logFrequencyOf(frequency[i])});
     }
 }
 

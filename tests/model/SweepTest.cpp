@@ -55,20 +55,34 @@ TEST(Sweep, OnlyTheWholeSixCharacterNameSelectsAResolution) {
     EXPECT_EQ(model::resolutionNamesText(), "LOW, MED, HIGH, VHIGH or SHIGH");
 }
 
-TEST(Sweep, ThePrecomputedGridGivesTheSamePointsAsTheSweepItself) {
+// Point by point, each frequency's gains worked out afresh.
+std::vector<model::SweepPoint> pointByPoint(const model::PathTable& table, float stepFactor) {
+    std::vector<model::SweepPoint> points;
+    for (float f = 21.0f; f < 700.0f; f = f * stepFactor)
+        points.push_back({f, model::levelDbOf(model::responseAt(f, table)), model::logFrequencyOf(f)});
+    return points;
+}
+
+bool samePoints(const std::vector<model::SweepPoint>& a, const std::vector<model::SweepPoint>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(model::SweepPoint)) == 0;
+}
+
+TEST(Sweep, GridsAndBlocksGiveThePointsOfTheSweepTakenPointByPoint) {
     shell::RoomSettings s;
     s.sideEntry = "45C";
     const model::PathTable table = model::computePathTable(s);
-    for (const model::Resolution& r : model::kResolutions) {
-        const model::SweepGrid grid = model::makeSweepGrid(r.stepFactor);
+    // The named resolutions run on their stored grids, any other factor on
+    // frequencies worked out as it goes; a grid built for it agrees.
+    for (float factor : {1.3f, 1.15f, 1.07f, 1.035f, 1.017f, 1.2f, 1.0101f}) {
+        const auto expected = pointByPoint(table, factor);
+        EXPECT_TRUE(samePoints(model::sweepPoints(table, factor), expected)) << factor;
         std::vector<model::SweepPoint> onGrid;
-        model::sweepResponse(table, grid, [&](const model::SweepPoint& p) { onGrid.push_back(p); });
-        const auto direct = model::sweepPoints(table, r.stepFactor);
-        ASSERT_EQ(onGrid.size(), direct.size());
-        EXPECT_EQ(std::memcmp(onGrid.data(), direct.data(), direct.size() * sizeof(model::SweepPoint)), 0) << r.name;
-        for (size_t i = 0; i < direct.size(); ++i)
-            EXPECT_EQ(direct[i].levelDb, model::levelDbOf(model::responseAt(direct[i].frequency, table)));
+        model::sweepResponse(table, model::makeSweepGrid(factor),
+                             [&](const model::SweepPoint& p) { onGrid.push_back(p); });
+        EXPECT_TRUE(samePoints(onGrid, expected)) << factor;
     }
+    EXPECT_NE(model::namedSweepGrid(1.017f), nullptr);
+    EXPECT_EQ(model::namedSweepGrid(1.2f), nullptr);
 }
 
 TEST(Sweep, AStepFactorThatCannotRiseIsRefused) {
