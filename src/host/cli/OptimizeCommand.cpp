@@ -1,10 +1,405 @@
-#include "host/cli/Commands.h"
+#include "host/cli/OptimizeCommand.h"
+
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "host/cli/Commands.h"
 
 namespace muravel::host {
 
-// `muravel optimize` arrives with the placement search.
-void addOptimizeCommand(CLI::App&) {}
+namespace {
+
+using model::SurfaceTreatment;
+
+// The shortest decimal text that reads back as the same float.
+std::string shortest(float value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string quoted(std::string_view option, std::string_view text) {
+    return std::string(option) + " '" + std::string(text) + "'";
+}
+
+// A whole number written in decimal digits (a leading minus allowed), the
+// whole text and nothing else.
+template <class Int>
+bool readWhole(std::string_view text, Int& value) {
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return !text.empty() && ec == std::errc{} && ptr == end;
+}
+
+int16_t settingOf(std::string_view option, std::string_view text) {
+    int16_t value = 0;
+    if (!readWhole(text, value))
+        throw OptionError(quoted(option, text) + ": give whole inches, from -32768 to 32767");
+    return value;
+}
+
+int positiveOf(std::string_view option, std::string_view text, int largest, std::string_view unit) {
+    int value = 0;
+    if (!readWhole(text, value) || value < 1 || value > largest)
+        throw OptionError(quoted(option, text) + ": give a whole number of " + std::string(unit) + " from 1 to " +
+                          std::to_string(largest));
+    return value;
+}
+
+SurfaceTreatment surfaceOf(std::string_view option, std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (lower == "none") return SurfaceTreatment::Hard;
+    if (lower == "c") return SurfaceTreatment::Carpeted;
+    if (lower == "d") return SurfaceTreatment::Draped;
+    throw OptionError(quoted(option, text) + ": give none, C (carpeted) or D (heavily draped)");
+}
+
+const char* surfaceName(SurfaceTreatment surface) {
+    switch (surface) {
+    case SurfaceTreatment::Carpeted: return "carpeted";
+    case SurfaceTreatment::Draped: return "draped";
+    case SurfaceTreatment::Hard: break;
+    }
+    return "hard";
+}
+
+float stepFactorOf(std::string_view text) {
+    // As the menu stores a resolution: capitals, padded to six characters.
+    std::string name(text);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    if (name.size() < 6) name.resize(6, ' ');
+    if (const std::optional<float> factor = model::stepFactorOf(name)) return *factor;
+    throw OptionError(quoted("--resolution", text) + ": choose " + model::resolutionNamesText());
+}
+
+std::string resolutionNameOf(float stepFactor) {
+    for (const model::Resolution& r : model::kResolutions)
+        if (r.stepFactor == stepFactor) return std::string(r.name.substr(0, r.name.find(' ')));
+    return "factor " + shortest(stepFactor);
+}
+
+// Splits "A..B" at its "..", or gives A twice for a text without one.
+std::pair<std::string_view, std::string_view> rangeEnds(std::string_view text) {
+    const size_t dots = text.find("..");
+    if (dots == std::string_view::npos) return {text, text};
+    return {text.substr(0, dots), text.substr(dots + 2)};
+}
+
+std::string rangeText(int first, int last) { return std::to_string(first) + ".." + std::to_string(last); }
+
+// Writes to a plain file whole or not at all: into a file beside it, renamed
+// over it once complete, so a failed write leaves an earlier file as it was.
+// Anything but a plain file (a device, a pipe) is written in place.
+template <class Write>
+void writeFileWhole(const std::string& path, Write&& write) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        std::ofstream out(path, std::ios::binary);
+        write(out);
+        out.flush();
+        if (!out) throw std::runtime_error("cannot write " + path);
+        return;
+    }
+    const std::string temporary = path + ".tmp" + std::to_string(getpid());
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + path + ": cannot create " + temporary);
+    write(out);
+    out.close();
+    if (!out) {
+        fs::remove(temporary, ec);
+        throw std::runtime_error("cannot write " + path);
+    }
+    fs::rename(temporary, path, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw std::runtime_error("cannot write " + path + ": " + ec.message());
+    }
+}
+
+// The bar on standard error: shown once the search has run a second, so a
+// quick search leaves no trace; wiped when it ends.
+class ProgressBar {
+public:
+    ProgressBar(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
+
+    void update(int64_t done, int64_t total, std::chrono::steady_clock::duration elapsed) {
+        if (!enabled_) return;
+        if (done >= total) {
+            if (shown_) err_ << "\r\x1b[K" << std::flush;
+            return;
+        }
+        if (elapsed < std::chrono::seconds(1)) return;
+        shown_ = true;
+        constexpr int kWidth = 30;
+        const double part = total > 0 ? double(done) / double(total) : 0.0;
+        const int filled = int(part * kWidth);
+        std::string bar = "\rsearching [" + std::string(size_t(filled), '#') + std::string(size_t(kWidth - filled), '.') +
+                          "] " + std::to_string(int(part * 100.0)) + "%  " + std::to_string(done) + " of " +
+                          std::to_string(total) + " placements";
+        if (done > 0) {
+            const double seconds = std::chrono::duration<double>(elapsed).count();
+            bar += ", about " + std::to_string(int(seconds * double(total - done) / double(done) + 0.5)) + " s left";
+        }
+        err_ << bar << "\x1b[K" << std::flush;
+    }
+
+private:
+    std::ostream& err_;
+    bool enabled_;
+    bool shown_ = false;
+};
+
+struct Column {
+    std::string heading, unit;
+    bool left = false;
+    std::vector<std::string> cells;
+};
+
+void writeColumns(std::ostream& out, const std::vector<Column>& columns) {
+    std::vector<size_t> width;
+    for (const Column& c : columns) {
+        size_t w = std::max(c.heading.size(), c.unit.size());
+        for (const std::string& cell : c.cells) w = std::max(w, cell.size());
+        width.push_back(w);
+    }
+    auto line = [&](auto cellOf) {
+        std::string text;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const std::string cell = cellOf(columns[i]);
+            if (i > 0) text += "  ";
+            const std::string pad(width[i] - cell.size(), ' ');
+            text += columns[i].left ? cell + pad : pad + cell;
+        }
+        text.erase(text.find_last_not_of(' ') + 1);
+        out << text << '\n';
+    };
+    line([](const Column& c) { return c.heading; });
+    line([](const Column& c) { return c.unit; });
+    for (size_t row = 0; !columns.empty() && row < columns.front().cells.size(); ++row)
+        line([row](const Column& c) { return c.cells[row]; });
+}
+
+} // namespace
+
+model::DistanceRange distanceRangeOf(std::string_view option, std::string_view text, int16_t step) {
+    const auto [firstText, lastText] = rangeEnds(text);
+    int16_t first = 0, last = 0;
+    if (!readWhole(firstText, first) || !readWhole(lastText, last) || first < 0 || last < 0)
+        throw OptionError(quoted(option, text) + ": give whole inches from 0 to 32767, as a range (20..48) or one "
+                                                 "distance (30)");
+    if (first > last)
+        throw OptionError(quoted(option, text) + ": the range runs backwards; give the smaller distance first (" +
+                          rangeText(last, first) + ")");
+    return {first, last, step};
+}
+
+model::FrequencyBand frequencyBandOf(std::string_view option, std::string_view text) {
+    const auto [lowText, highText] = rangeEnds(text);
+    model::FrequencyBand band;
+    if (text.find("..") == std::string_view::npos || !readWhole(lowText, band.low_hz) ||
+        !readWhole(highText, band.high_hz) || !std::isfinite(band.low_hz) || !std::isfinite(band.high_hz))
+        throw OptionError(quoted(option, text) + ": give the band as LOW..HIGH in Hz (21..300)");
+    if (band.low_hz > band.high_hz)
+        throw OptionError(quoted(option, text) + ": the band runs backwards; give the lower frequency first (" +
+                          std::string(highText) + ".." + std::string(lowText) + ")");
+    return band;
+}
+
+model::PlacementSearch placementSearchOf(const OptimizeCommandOptions& o) {
+    model::PlacementSearch search;
+    search.roomHeight = settingOf("--room-height", o.roomHeight);
+    search.listenDistance = settingOf("--listen", o.listenDistance);
+    search.floorSurface = surfaceOf("--floor-surface", o.floorSurface);
+    search.sideSurface = surfaceOf("--side-surface", o.sideSurface);
+    search.rearSurface = surfaceOf("--rear-surface", o.rearSurface);
+    const int16_t step = int16_t(positiveOf("--step", o.step, 32767, "inches"));
+    search.floor = distanceRangeOf("--floor", o.floor, step);
+    search.side = distanceRangeOf("--side", o.side, step);
+    search.rear = distanceRangeOf("--rear", o.rear, step);
+    search.stepFactor = stepFactorOf(o.resolution);
+    search.band = frequencyBandOf("--band", o.band);
+    if (!model::metricOf(o.metric, search.metric))
+        throw OptionError(quoted("--metric", o.metric) + ": choose stddev, range or notch");
+    if (const std::string problem = model::searchProblem(search); !problem.empty()) throw OptionError(problem);
+    return search;
+}
+
+void writeBestTable(std::ostream& out, const model::PlacementSearch& s, const model::SearchResult& result,
+                    const std::vector<int64_t>& best) {
+    const std::string metric(model::metricName(s.metric));
+    out << "Best " << best.size() << " of " << result.spreads.size() << " placements by " << metric
+        << " of the level from " << shortest(s.band.low_hz) << " to " << shortest(s.band.high_hz) << " Hz ("
+        << result.band.size() << " frequencies of the " << resolutionNameOf(s.stepFactor) << " sweep)\n";
+    out << "Room " << (s.roomHeight == 0 ? "with a sloped ceiling" : std::to_string(s.roomHeight) + " in high")
+        << ", listener at " << s.listenDistance << " in; floor " << surfaceName(s.floorSurface) << ", side wall "
+        << surfaceName(s.sideSurface) << ", rear wall " << surfaceName(s.rearSurface) << "\n\n";
+
+    std::vector<Column> columns{{"rank", "", false, {}},       {"floor", "in", false, {}},
+                                {"side", "in", false, {}},      {"rear", "in", false, {}},
+                                {metric, "dB", false, {}},      {"lowest", "dB", false, {}},
+                                {"at", "Hz", false, {}},        {"highest", "dB", false, {}},
+                                {"at", "Hz", false, {}}};
+    for (size_t rank = 0; rank < best.size(); ++rank) {
+        const model::Placement p = model::placementAt(s, best[rank]);
+        const model::BandSpread& spread = result.spreads[size_t(best[rank])];
+        const std::string cells[] = {std::to_string(rank + 1),
+                                     std::to_string(p.floor_in),
+                                     std::to_string(p.side_in),
+                                     std::to_string(p.rear_in),
+                                     fixed(spread.score_db, 3),
+                                     fixed(spread.lowest_db, 2),
+                                     fixed(result.band.frequency[spread.lowestPoint], 2),
+                                     fixed(spread.highest_db, 2),
+                                     fixed(result.band.frequency[spread.highestPoint], 2)};
+        for (size_t i = 0; i < columns.size(); ++i) columns[i].cells.push_back(cells[i]);
+    }
+    writeColumns(out, columns);
+    if (best.empty()) return;
+    const model::Placement p = model::placementAt(s, best.front());
+    out << "\nThe curve of the best: muravel curve --room-height " << s.roomHeight << " --listen " << s.listenDistance
+        << " --floor " << model::placementEntryText(p.floor_in, s.floorSurface) << " --side "
+        << model::placementEntryText(p.side_in, s.sideSurface) << " --rear "
+        << model::placementEntryText(p.rear_in, s.rearSurface) << " --resolution " << resolutionNameOf(s.stepFactor)
+        << '\n';
+}
+
+void writePlacementCsv(std::ostream& out, const model::PlacementSearch& s, const model::SearchResult& result,
+                       const std::vector<int64_t>* only) {
+    out << "floor_in,side_in,rear_in," << model::metricName(s.metric) << "_db,lowest_db,lowest_hz,highest_db,highest_hz\n";
+    auto row = [&](int64_t index) {
+        const model::Placement p = model::placementAt(s, index);
+        const model::BandSpread& spread = result.spreads[size_t(index)];
+        out << p.floor_in << ',' << p.side_in << ',' << p.rear_in << ',' << shortest(spread.score_db) << ','
+            << shortest(spread.lowest_db) << ',' << shortest(result.band.frequency[spread.lowestPoint]) << ','
+            << shortest(spread.highest_db) << ',' << shortest(result.band.frequency[spread.highestPoint]) << '\n';
+    };
+    if (only) {
+        for (int64_t index : *only) row(index);
+    } else {
+        for (int64_t index = 0; index < int64_t(result.spreads.size()); ++index) row(index);
+    }
+}
+
+int runOptimizeCommand(const OptimizeCommandOptions& options, std::ostream& out, std::ostream& err,
+                       bool progressOnErr) {
+    model::PlacementSearch search;
+    size_t top = 10;
+    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    try {
+        search = placementSearchOf(options);
+        if (options.top) top = size_t(positiveOf("--top", *options.top, 1'000'000, "placements"));
+        if (options.jobs) jobs = unsigned(positiveOf("--jobs", *options.jobs, 1024, "threads"));
+        if (options.csvPath && options.csvPath->empty())
+            throw OptionError("--csv needs a file name, or - for standard output");
+    } catch (const OptionError& error) {
+        err << "muravel optimize: " << error.what() << '\n';
+        return 2;
+    }
+
+    ProgressBar bar(err, progressOnErr);
+    const model::SearchResult result =
+        model::searchPlacements(search, jobs, [&](int64_t done, int64_t total, auto elapsed) {
+            bar.update(done, total, elapsed);
+        });
+    const std::vector<int64_t> best = model::bestPlacements(result, top);
+
+    try {
+        // With --top the CSV holds those placements, best first; without it,
+        // every placement in the order of the grid.
+        const std::vector<int64_t>* only = options.top ? &best : nullptr;
+        const bool csvToOut = options.csvPath && *options.csvPath == "-";
+        if (csvToOut) {
+            writePlacementCsv(out, search, result, only);
+        } else {
+            if (options.csvPath)
+                writeFileWhole(*options.csvPath, [&](std::ostream& file) { writePlacementCsv(file, search, result, only); });
+            writeBestTable(out, search, result, best);
+        }
+        out.flush();
+        if (!out) throw std::runtime_error("cannot write to standard output");
+    } catch (const std::exception& error) {
+        err << "muravel optimize: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+void addOptimizeCommand(CLI::App& app) {
+    auto o = std::make_shared<OptimizeCommandOptions>();
+    CLI::App* command = app.add_subcommand(
+        "optimize", "Find where to put the speakers: score every placement of a grid of floor, side and rear "
+                    "distances by how evenly it plays a band of bass frequencies, and list the best");
+    command->add_option("--room-height", o->roomHeight, "Room height in inches; 0 for a sloped ceiling")
+        ->type_name("IN")
+        ->capture_default_str();
+    command->add_option("--listen", o->listenDistance, "Distance from the listener to the speaker plane, inches")
+        ->type_name("IN")
+        ->capture_default_str();
+    command->add_option("--floor-surface", o->floorSurface, "The floor: none, C (carpeted) or D (heavily draped)")
+        ->type_name("none|C|D")
+        ->capture_default_str();
+    command->add_option("--side-surface", o->sideSurface, "The side wall: none, C or D")
+        ->type_name("none|C|D")
+        ->capture_default_str();
+    command->add_option("--rear-surface", o->rearSurface, "The wall behind the speaker: none, C or D")
+        ->type_name("none|C|D")
+        ->capture_default_str();
+    command->add_option("--floor", o->floor, "Speaker-to-floor distances to try, whole inches: FIRST..LAST or one")
+        ->type_name("RANGE")
+        ->capture_default_str();
+    command->add_option("--side", o->side, "Speaker-to-side-wall distances to try")->type_name("RANGE")->capture_default_str();
+    command->add_option("--rear", o->rear, "Speaker-to-rear-wall distances to try")->type_name("RANGE")->capture_default_str();
+    command->add_option("--step", o->step, "Inches between the distances tried in every range")
+        ->type_name("IN")
+        ->capture_default_str();
+    command->add_option("--resolution", o->resolution, "Sweep resolution: " + model::resolutionNamesText())
+        ->type_name("NAME")
+        ->capture_default_str();
+    command->add_option("--band", o->band, "Frequencies scored, Hz, both ends included")
+        ->type_name("LOW..HIGH")
+        ->capture_default_str();
+    command->add_option("--metric", o->metric,
+                        "Score, lower is better: stddev (standard deviation of the level), range (highest minus "
+                        "lowest level) or notch (the deepest dip below the mean level)")
+        ->type_name("NAME")
+        ->capture_default_str();
+    command->add_option("--top", o->top, "List the N best placements (default 10); with --csv, write only those")
+        ->type_name("N");
+    command->add_option("--csv", o->csvPath,
+                        "Write the scored placements to FILE (- for standard output, in place of the table): "
+                        "floor_in, side_in, rear_in, the score, lowest_db, lowest_hz, highest_db, highest_hz; every "
+                        "placement in grid order, or with --top the best N, best first")
+        ->type_name("FILE");
+    command->add_option("--jobs", o->jobs, "Threads to search with (default: one per hardware thread)")->type_name("N");
+    command->footer("Every placement is swept as menu key 7 sweeps it, with the room, the surfaces and the "
+                    "resolution given, and scored on the levels at the sweep's frequencies within the band. The "
+                    "surfaces default to the program's starting settings (33C, 45, 55D): a carpeted floor, a hard "
+                    "side wall and a draped rear wall.\n");
+    command->callback([o] {
+        const int code = runOptimizeCommand(*o, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
+        if (code != 0) throw CLI::RuntimeError(code);
+    });
+}
 
 } // namespace muravel::host

@@ -1,0 +1,130 @@
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/PathTable.h"
+#include "model/Sweep.h"
+#include "shell/RoomSettings.h"
+
+namespace muravel::model {
+
+// Where to put the speakers: every placement of a grid of floor, side and
+// rear distances swept with the same path table and response code as the
+// curve display, each scored by how unevenly its levels spread over a band.
+
+// Whole-inch distances first_in, first_in + step_in, ... not beyond last_in.
+struct DistanceRange {
+    int16_t first_in = 0;
+    int16_t last_in = 0;
+    int16_t step_in = 1;
+
+    // How many distances the range holds (first_in <= last_in, step_in >= 1).
+    int32_t count() const { return (int32_t(last_in) - int32_t(first_in)) / int32_t(step_in) + 1; }
+    int16_t at(int32_t index) const { return int16_t(int32_t(first_in) + index * int32_t(step_in)); }
+};
+
+// How a placement's levels over the band are scored; lower is better.
+enum class SpreadMetric : uint8_t {
+    StdDev,  // standard deviation of the levels about their mean
+    Range,   // highest level minus lowest
+    Notch,   // the deepest dip: the mean minus the lowest level
+};
+// "stddev", "range", "notch".
+std::string_view metricName(SpreadMetric metric);
+// The metric of a name as metricName gives it; false for any other text.
+bool metricOf(std::string_view name, SpreadMetric& metric);
+
+// The frequencies whose levels are scored, both ends included.
+struct FrequencyBand {
+    float low_hz = 21.0f;
+    float high_hz = 300.0f;
+};
+
+// What the search is asked: the room as it stays, and the distances it tries.
+struct PlacementSearch {
+    int16_t roomHeight = 108;  // 0: sloped ceiling
+    int16_t listenDistance = 120;
+    // The surfaces of the three boundaries, the same at every distance: each
+    // placement's entry texts carry their letter, as the menu would store them.
+    SurfaceTreatment floorSurface = SurfaceTreatment::Carpeted;
+    SurfaceTreatment sideSurface = SurfaceTreatment::Hard;
+    SurfaceTreatment rearSurface = SurfaceTreatment::Draped;
+    DistanceRange floor{20, 48, 1};
+    DistanceRange side{12, 120, 1};
+    DistanceRange rear{6, 120, 1};
+    float stepFactor = 1.017f;  // SHIGH
+    FrequencyBand band{};
+    SpreadMetric metric = SpreadMetric::StdDev;
+};
+
+// The largest grid a search takes: the scores of every placement are kept,
+// 16 bytes each.
+inline constexpr int64_t kMaxPlacements = 20'000'000;
+
+// What is wrong with a search, in a sentence naming the option concerned, or
+// an empty text when it can run: ranges that run backwards or have a step
+// below 1, a grid beyond kMaxPlacements, floor distances above the ceiling,
+// a band outside the sweep or holding fewer than two of its frequencies.
+std::string searchProblem(const PlacementSearch& search);
+
+// One speaker position.
+struct Placement {
+    int16_t floor_in = 0;
+    int16_t side_in = 0;
+    int16_t rear_in = 0;
+};
+
+// The placement at a position of the grid: the rear distance runs fastest,
+// then the side, then the floor.
+Placement placementAt(const PlacementSearch& search, int64_t index);
+int64_t placementCount(const PlacementSearch& search);
+
+// The settings the curve display would be given for a placement: the room,
+// the three distances and their entry texts with the surface letter ("33C").
+void placementSettings(const PlacementSearch& search, Placement placement, shell::RoomSettings& settings);
+// The entry text of a distance on a surface: its digits, then C or D.
+std::string placementEntryText(int16_t distance_in, SurfaceTreatment surface);
+
+// The sweep's frequencies that lie in the band, with their gains: the same
+// single-precision values the curve display steps through.
+SweepGrid bandGrid(float stepFactor, FrequencyBand band);
+
+// A placement's score and the extremes of its levels over the band; the
+// points are indices into the band's frequencies (the first one where a level
+// occurs more than once).
+struct BandSpread {
+    float score_db = 0.0f;
+    float lowest_db = 0.0f;
+    float highest_db = 0.0f;
+    uint16_t lowestPoint = 0;
+    uint16_t highestPoint = 0;
+};
+
+// The score of count levels (count at least 1), the mean worked out in double
+// precision.
+BandSpread bandSpread(const float* level_db, size_t count, SpreadMetric metric);
+
+// Every placement's score, in grid order, and the band the scores are over.
+struct SearchResult {
+    SweepGrid band;
+    std::vector<BandSpread> spreads;
+};
+
+// Called on the searching thread about ten times a second while the search
+// runs, with the placements done, of all, and the time since the start.
+using SearchProgress = std::function<void(int64_t done, int64_t total, std::chrono::steady_clock::duration elapsed)>;
+
+// Scores every placement on jobs threads (at least one). The search must be
+// free of problems (searchProblem); the scores do not depend on jobs.
+SearchResult searchPlacements(const PlacementSearch& search, unsigned jobs, const SearchProgress& onProgress = {});
+
+// The grid positions of the count best placements, best first: lowest score,
+// ties going to the earlier position in the grid.
+std::vector<int64_t> bestPlacements(const SearchResult& result, size_t count);
+
+} // namespace muravel::model
