@@ -151,12 +151,12 @@ public:
         }
         if (elapsed < std::chrono::seconds(1)) return;
         shown_ = true;
-        constexpr int kWidth = 30;
+        constexpr int kWidth = 20;
         const double part = total > 0 ? double(done) / double(total) : 0.0;
         const int filled = int(part * kWidth);
         std::string bar = "\rsearching [" + std::string(size_t(filled), '#') + std::string(size_t(kWidth - filled), '.') +
                           "] " + std::to_string(int(part * 100.0)) + "%  " + std::to_string(done) + " of " +
-                          std::to_string(total) + " placements";
+                          std::to_string(total);
         if (done > 0) {
             const double seconds = std::chrono::duration<double>(elapsed).count();
             bar += ", about " + std::to_string(int(seconds * double(total - done) / double(done) + 0.5)) + " s left";
