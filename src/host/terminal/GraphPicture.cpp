@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/PngWriter.h"
+#include "host/terminal/KittyImage.h"
 #include "host/terminal/SixelImage.h"
 
 namespace muravel::host::terminal {
@@ -34,5 +36,19 @@ PictureOutput sixelPicture(const platform::PixelScreen& screen, const TerminalVi
     out.bytes += kRestoreCursor;
     return out;
 }
+
+PictureOutput kittyPicture(const platform::PixelScreen& screen, const TerminalView& view) {
+    const IndexedImage image = pictureImage(screen, view);
+    const std::vector<uint32_t> palette = canvasPalette(screen);
+    const std::vector<uint8_t> png = encodePng(host::IndexedImage{image.width, image.height, image.pixels, palette});
+    PictureOutput out;
+    out.bytes = kSaveCursorAndHome;
+    out.bytes += kittyDelete(kGraphImageId);
+    out.bytes += kittyTransmit(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), kGraphImageId, 80, 25);
+    out.bytes += kRestoreCursor;
+    return out;
+}
+
+std::string kittyRemoval() { return kittyDelete(kGraphImageId); }
 
 } // namespace muravel::host::terminal

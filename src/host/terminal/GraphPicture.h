@@ -35,4 +35,14 @@ IndexedImage pictureImage(const platform::PixelScreen& screen, const TerminalVie
 // around it, so curses' idea of the screen holds.
 PictureOutput sixelPicture(const platform::PixelScreen& screen, const TerminalView& view);
 
+// The id the graph's kitty image is sent under, so it can be replaced and deleted.
+inline constexpr uint32_t kGraphImageId = 28021;
+
+// The canvas as a PNG placed at the top left over the 80x25 cells: sent at
+// the cell area's pixel size where that is known (scaled here, so no
+// smoothing blurs a line), at its own size otherwise, which the terminal then
+// stretches to the cells. An earlier picture is deleted first.
+PictureOutput kittyPicture(const platform::PixelScreen& screen, const TerminalView& view);
+std::string kittyRemoval();
+
 } // namespace muravel::host::terminal

@@ -59,12 +59,37 @@ private:
     PictureOutput picture_;
 };
 
+class KittyPresenter : public GraphPresenter {
+public:
+    explicit KittyPresenter(int outFd) : outFd_(outFd) {}
+    GraphicsMethod method() const override { return GraphicsMethod::Kitty; }
+    void drawCells(const platform::PixelScreen& screen, const TerminalView& view) override {
+        picture_ = kittyPicture(screen, view);
+        erase();
+    }
+    void writePicture(const platform::PixelScreen&, const TerminalView&) override {
+        writeAll(outFd_, picture_.bytes);
+        shown_ = true;
+    }
+    // The image lies above the cells, where a clear of the screen may not reach.
+    void hide() override {
+        if (shown_) writeAll(outFd_, kittyRemoval());
+        shown_ = false;
+        picture_ = {};
+    }
+
+private:
+    int outFd_;
+    PictureOutput picture_;
+    bool shown_ = false;
+};
+
 } // namespace
 
 std::unique_ptr<GraphPresenter> makeGraphPresenter(GraphicsMethod method, TerminalColours& colours, int outFd) {
     switch (method) {
     case GraphicsMethod::Sixel: return std::make_unique<SixelPresenter>(colours, outFd);
-    case GraphicsMethod::Kitty:  // arrives with the PNG writer; text meanwhile
+    case GraphicsMethod::Kitty: return std::make_unique<KittyPresenter>(outFd);
     case GraphicsMethod::Text: break;
     }
     return std::make_unique<TextPresenter>(colours);

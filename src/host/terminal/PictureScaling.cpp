@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/PngWriter.h"
+
 namespace muravel::host::terminal {
 
 namespace {
@@ -33,11 +35,7 @@ IndexedImage canvasImage(const platform::PixelScreen& screen) {
     return image;
 }
 
-std::vector<uint32_t> canvasPalette(const platform::PixelScreen& screen) {
-    std::vector<uint32_t> palette;
-    for (int n = 0; n < (screen.colourCount == 2 ? 2 : 16); ++n) palette.push_back(platform::displayedColour(screen, uint8_t(n)));
-    return palette;
-}
+std::vector<uint32_t> canvasPalette(const platform::PixelScreen& screen) { return paletteOf(screen); }
 
 IndexedImage scaleImage(const IndexedImage& source, int width, int height) {
     if (width == source.width && height == source.height) return source;

@@ -116,7 +116,7 @@ CellSize cellSizeOf(const TerminalReplies& replies, const WindowSize& window) {
 const std::vector<CapabilityRule>& capabilityRules() {
     static const std::vector<CapabilityRule> rules = {
         //  name             when                                                              query  kitty              sixel
-        {"tmux",           {{&Env::tmux, Test::IsSet, {}}, {&Env::term, Test::StartsWith, "tmux"}},     true,  Permit::Never,      Permit::IfAnswered},
+        {"tmux",           {{&Env::tmux, Test::IsSet, {}}, {&Env::termProgram, Test::Equals, "tmux"}, {&Env::term, Test::StartsWith, "tmux"}}, true, Permit::Never, Permit::IfAnswered},
         {"GNU screen",     {{&Env::screenSession, Test::IsSet, {}}, {&Env::term, Test::StartsWith, "screen"}}, true, Permit::Never, Permit::Never},
         {"no TERM",        {{&Env::term, Test::IsEmpty, {}}},                                           false, Permit::Never,      Permit::Never},
         {"dumb terminal",  {{&Env::term, Test::Equals, "dumb"}},                                        false, Permit::Never,      Permit::Never},

@@ -16,7 +16,7 @@ const char* methodName(GraphicsMethod method);
 // describe any terminal.
 struct TerminalEnvironment {
     std::string term;            // TERM
-    std::string termProgram;     // TERM_PROGRAM
+    std::string termProgram;     // TERM_PROGRAM (tmux 3.2 and later set it to "tmux")
     std::string kittyWindowId;   // KITTY_WINDOW_ID
     std::string tmux;            // TMUX
     std::string screenSession;   // STY

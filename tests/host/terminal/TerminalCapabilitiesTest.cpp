@@ -47,6 +47,8 @@ const Terminal kTerminals[] = {
      "\x1b[?1;2c", k80x25, GraphicsMethod::Text, {}, true},
     {"tmux built with sixel", {"tmux-256color", "tmux", "", "/tmp/tmux-0/default,1234,0", "", ""},
      "\x1b[?62;4c", {25, 80, 800, 500}, GraphicsMethod::Sixel, {10, 20}, true},
+    {"tmux, TMUX dropped by env -u", {"screen-256color", "tmux", "", "", "", ""}, "\x1b[?1;2c", k80x25,
+     GraphicsMethod::Text, {}, true},
     {"GNU screen", {"screen", "", "", "", "1234.pts-0.host", ""}, "\x1b[?1;2c", k80x25, GraphicsMethod::Text, {}, true},
     {"dumb terminal", {"dumb", "", "", "", "", ""}, "", k80x25, GraphicsMethod::Text, {}, false},
     {"no TERM", {"", "", "", "", "", ""}, "", k80x25, GraphicsMethod::Text, {}, false},
