@@ -258,12 +258,13 @@ void clearScreen() {
     pc().markScreenChanged();
 }
 
-void setTextColour(int foreground, int background) {
+void setTextColour(int foreground, std::optional<int> background) {
     followPc();
     if (!state.graphics || twoColour()) illegalFunctionCall();
-    if (foreground < 0 || foreground > 15 || background < 0 || background > 15) illegalFunctionCall();
+    if (foreground < 0 || foreground > 15 || (background && (*background < 0 || *background > 15)))
+        illegalFunctionCall();
     state.textColour = uint8_t(foreground);
-    screen().background = uint8_t(background);
+    if (background) screen().background = uint8_t(*background);
     pc().markScreenChanged();
 }
 

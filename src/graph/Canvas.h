@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/AdapterProfile.h"
@@ -45,10 +46,10 @@ void setScreenMode(MenuTextMode);
 // screen cleared in the current text colours.
 void clearScreen();
 
-// The 16-colour mode only: the text colour and the palette colour shown for
-// colour number 0. Refused in the two-colour modes and for colours outside
-// 0 to 15.
-void setTextColour(int foreground, int background);
+// The 16-colour mode only: the text colour and, when given, the palette
+// colour shown for colour number 0 (left as it was otherwise). Refused in the
+// two-colour modes and for colours outside 0 to 15.
+void setTextColour(int foreground, std::optional<int> background = std::nullopt);
 
 // Moves the text cursor; rows 1 to 25 and columns 1 to 80, others refused.
 void locate(int row, int column);
