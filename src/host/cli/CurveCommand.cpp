@@ -12,11 +12,15 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "host/PngWriter.h"
 #include "host/cli/Commands.h"
+#include "host/script/GraphCapture.h"
 #include "model/CurveDisplay.h"
 #include "model/CurveLayout.h"
 #include "model/Response.h"
+#include "platform/AdapterProfile.h"
 #include "platform/CodePage437.h"
+#include "platform/Pc.h"
 
 namespace muravel::host {
 
@@ -100,6 +104,21 @@ void writeFileWhole(const std::string& path, const std::string& text) {
     }
 }
 
+// --png: the graph screen as menu key 7 draws it for the adapter, one
+// palette entry per colour number. An adapter without the graph's mode ends
+// the display as on the PC, with "Illegal function call".
+void writeGraphPng(const std::string& path, const shell::RoomSettings& settings, const std::string& adapterName) {
+    platform::PixelScreen screen;
+    try {
+        screen = captureGraphScreen(settings, *platform::findAdapterProfile(adapterName));
+    } catch (const platform::FatalError& error) {
+        throw std::runtime_error(std::string(error.what()) + ": the " + adapterName +
+                                 " adapter cannot show the graph screen");
+    }
+    const std::vector<uint8_t> png = encodePng(screen);
+    writeFileWhole(path, std::string(png.begin(), png.end()));
+}
+
 } // namespace
 
 ComputedCurve computeCurve(const shell::RoomSettings& settings) {
@@ -174,6 +193,10 @@ int runCurveCommand(const CurveCommandOptions& options, std::ostream& out, std::
     try {
         if (options.csvPath && options.csvPath->empty())
             throw SettingError("--csv needs a file name, or - for standard output");
+        if (options.pngPath && options.pngPath->empty()) throw SettingError("--png needs a file name");
+        if (!platform::findAdapterProfile(options.adapterName))
+            throw SettingError("--adapter '" + options.adapterName + "': choose one of " +
+                               platform::adapterProfileNames() + ", or a kind code 1 to 11");
         if (options.explain && options.csvPath && *options.csvPath == "-")
             throw SettingError("--explain and --csv - would both write to standard output; give --csv a file");
         curve = computeCurve(roomSettingsFrom(options.room));
@@ -191,8 +214,9 @@ int runCurveCommand(const CurveCommandOptions& options, std::ostream& out, std::
                 writeFileWhole(*options.csvPath, csv.str());
             }
         }
+        if (options.pngPath) writeGraphPng(*options.pngPath, curve.settings, options.adapterName);
         if (options.explain) writePathExplanation(out, curve);
-        if (!options.csvPath && !options.explain) writeCurveTable(out, curve);
+        if (!options.csvPath && !options.explain && !options.pngPath) writeCurveTable(out, curve);
         out.flush();
         if (!out) throw std::runtime_error("cannot write to standard output");
     } catch (const std::exception& error) {
@@ -211,12 +235,21 @@ void addCurveCommand(CLI::App& app) {
                         "Write one row per point to FILE (- for standard output): frequency_hz, level_db, "
                         "log_frequency, layout_x, layout_y (the point's place on the 640x350 graph)")
         ->type_name("FILE");
+    command->add_option("--png", options->pngPath,
+                        "Write the graph screen that menu key 7 draws to FILE as an indexed-colour PNG at the "
+                        "screen's own pixel size, palette index = colour number (16 colours at 640x350, black "
+                        "and white at 640x200 and 720x348)")
+        ->type_name("FILE");
+    command->add_option("--adapter", options->adapterName,
+                        "Display adapter the graph is drawn for, which picks its mode as on the PC: " +
+                            platform::adapterProfileNames() + ", or its kind code 1 to 11")
+        ->capture_default_str();
     command->add_flag("--explain", options->explain,
                       "Show each path: its boundary, distance, surface, path difference, whether it is summed, and "
                       "the first frequency at which it arrives half a wave late, the first dip it makes");
     command->footer("Each setting is read as the menu's entry reads it: up to six characters, letters as capitals, "
                     "the number from the start of the text (33C is 33 inches, carpeted; 4E2 is 400; 12.5 is 12). "
-                    "Without --csv or --explain the points are listed as a table.\n");
+                    "Without --csv, --png or --explain the points are listed as a table.\n");
     command->callback([options] {
         const int code = runCurveCommand(*options, std::cout, std::cerr);
         if (code != 0) throw CLI::RuntimeError(code);

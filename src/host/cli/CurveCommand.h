@@ -39,6 +39,8 @@ struct CurveCommandOptions {
     RoomOptionTexts room;
     std::optional<std::string> csvPath;  // "-" is standard output
     bool explain = false;
+    std::optional<std::string> pngPath;  // the graph screen key 7 draws
+    std::string adapterName = "vga";     // the display adapter the graph is drawn for
 };
 
 // Runs the command: the exit code, 0 on success, 2 for a bad setting or

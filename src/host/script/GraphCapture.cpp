@@ -1,0 +1,40 @@
+#include "host/script/GraphCapture.h"
+
+#include <optional>
+#include <stdexcept>
+
+#include "host/script/ScriptFrontend.h"
+#include "model/CurveDisplay.h"
+#include "shell/MainMenu.h"
+
+namespace muravel::host {
+
+platform::PixelScreen captureGraphScreen(const shell::RoomSettings& settings,
+                                         const platform::AdapterProfile& profile) {
+    platform::Pc& machine = platform::pc();
+    machine.reset(profile);
+    shell::resetRunState();
+    shell::roomSettings() = settings;
+
+    ScriptFrontend frontend({platform::asciiKey('M')});
+    std::optional<platform::PixelScreen> captured;
+    frontend.onWait = [&captured](const platform::Pc& pc) {
+        if (!captured && pc.inGraphicsMode()) captured = pc.graphics();
+    };
+    platform::Frontend* previous = machine.frontend();
+    machine.attach(&frontend);
+    try {
+        model::displayCurve();
+    } catch (const ScriptEnded&) {
+        machine.attach(previous);
+        throw std::runtime_error("the graph screen did not end on M");
+    } catch (...) {
+        machine.attach(previous);
+        throw;
+    }
+    machine.attach(previous);
+    if (!captured) throw std::runtime_error("the graph screen did not open");
+    return std::move(*captured);
+}
+
+} // namespace muravel::host
