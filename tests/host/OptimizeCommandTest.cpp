@@ -222,6 +222,29 @@ TEST_F(OptimizeCommand, TheOutputIsTheSameForAnyNumberOfJobs) {
     }
 }
 
+TEST_F(OptimizeCommand, TheProgressBarShowsAfterASecondAndIsWipedAtTheEnd) {
+    using std::chrono::milliseconds;
+    std::ostringstream err;
+    host::ProgressBar bar(err, true);
+    bar.update(100, 1000, milliseconds(900));
+    EXPECT_EQ(err.str(), "") << "nothing in the first second";
+    bar.update(250, 1000, milliseconds(1000));
+    EXPECT_EQ(err.str(), "\rsearching [#####...............] 25%  250 of 1000, about 3 s left\x1b[K");
+    err.str("");
+    bar.update(1000, 1000, milliseconds(4000));
+    EXPECT_EQ(err.str(), "\r\x1b[K");
+
+    // A search done within the second, or standard error not a terminal:
+    // never a trace.
+    std::ostringstream quiet;
+    host::ProgressBar quick(quiet, true);
+    quick.update(1000, 1000, milliseconds(300));
+    host::ProgressBar disabled(quiet, false);
+    disabled.update(10, 1000, milliseconds(5000));
+    disabled.update(1000, 1000, milliseconds(9000));
+    EXPECT_EQ(quiet.str(), "");
+}
+
 TEST_F(OptimizeCommand, HelpNamesEveryOption) {
     const Run r = muravel("--help");
     ASSERT_EQ(r.code, 0);

@@ -137,39 +137,6 @@ void writeFileWhole(const std::string& path, Write&& write) {
     }
 }
 
-// The bar on standard error: shown once the search has run a second, so a
-// quick search leaves no trace; wiped when it ends.
-class ProgressBar {
-public:
-    ProgressBar(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
-
-    void update(int64_t done, int64_t total, std::chrono::steady_clock::duration elapsed) {
-        if (!enabled_) return;
-        if (done >= total) {
-            if (shown_) err_ << "\r\x1b[K" << std::flush;
-            return;
-        }
-        if (elapsed < std::chrono::seconds(1)) return;
-        shown_ = true;
-        constexpr int kWidth = 20;
-        const double part = total > 0 ? double(done) / double(total) : 0.0;
-        const int filled = int(part * kWidth);
-        std::string bar = "\rsearching [" + std::string(size_t(filled), '#') + std::string(size_t(kWidth - filled), '.') +
-                          "] " + std::to_string(int(part * 100.0)) + "%  " + std::to_string(done) + " of " +
-                          std::to_string(total);
-        if (done > 0) {
-            const double seconds = std::chrono::duration<double>(elapsed).count();
-            bar += ", about " + std::to_string(int(seconds * double(total - done) / double(done) + 0.5)) + " s left";
-        }
-        err_ << bar << "\x1b[K" << std::flush;
-    }
-
-private:
-    std::ostream& err_;
-    bool enabled_;
-    bool shown_ = false;
-};
-
 struct Column {
     std::string heading, unit;
     bool left = false;
@@ -201,6 +168,28 @@ void writeColumns(std::ostream& out, const std::vector<Column>& columns) {
 }
 
 } // namespace
+
+void ProgressBar::update(int64_t done, int64_t total, std::chrono::steady_clock::duration elapsed) {
+    if (!enabled_) return;
+    if (done >= total) {
+        if (shown_) err_ << "\r\x1b[K" << std::flush;
+        shown_ = false;
+        return;
+    }
+    if (elapsed < std::chrono::seconds(1)) return;
+    shown_ = true;
+    constexpr int kWidth = 20;
+    const double part = total > 0 ? double(done) / double(total) : 0.0;
+    const int filled = int(part * kWidth);
+    std::string bar = "\rsearching [" + std::string(size_t(filled), '#') + std::string(size_t(kWidth - filled), '.') +
+                      "] " + std::to_string(int(part * 100.0)) + "%  " + std::to_string(done) + " of " +
+                      std::to_string(total);
+    if (done > 0) {
+        const double seconds = std::chrono::duration<double>(elapsed).count();
+        bar += ", about " + std::to_string(int(seconds * double(total - done) / double(done) + 0.5)) + " s left";
+    }
+    err_ << bar << "\x1b[K" << std::flush;
+}
 
 model::DistanceRange distanceRangeOf(std::string_view option, std::string_view text, int16_t step) {
     const auto [firstText, lastText] = rangeEnds(text);

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <iosfwd>
 #include <optional>
 #include <stdexcept>
@@ -53,6 +54,20 @@ void writeBestTable(std::ostream& out, const model::PlacementSearch& search, con
 // same single-precision value.
 void writePlacementCsv(std::ostream& out, const model::PlacementSearch& search, const model::SearchResult& result,
                        const std::vector<int64_t>* only);
+
+// The search's progress on standard error, on one line redrawn in place:
+// shown only when enabled (standard error is a terminal) and once the search
+// has run a second, so a quick search leaves no trace; wiped at the end.
+class ProgressBar {
+public:
+    ProgressBar(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
+    void update(int64_t done, int64_t total, std::chrono::steady_clock::duration elapsed);
+
+private:
+    std::ostream& err_;
+    bool enabled_;
+    bool shown_ = false;
+};
 
 // Runs the command: 0 on success, 2 for a bad option, 1 when an output
 // cannot be written. Messages go to err; with progressOnErr (standard error
