@@ -36,7 +36,15 @@ int main(int argc, char** argv) {
     host::addRenderPrintCommand(app);
     host::addOptimizeCommand(app);
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::RuntimeError& finished) {
+        return finished.get_exit_code();  // a command ended with its own code and message
+    } catch (const CLI::ParseError& error) {
+        // --help and --version answer 0; every mistake on the command line
+        // answers 2, as the commands do for bad values of their own.
+        return app.exit(error) == 0 ? 0 : 2;
+    }
     if (!app.get_subcommands().empty()) return 0;
 
     const platform::AdapterProfile profile = *platform::findAdapterProfile(adapterName);
