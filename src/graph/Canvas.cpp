@@ -1,6 +1,7 @@
 #include "graph/Canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/Font.h"
@@ -21,6 +22,14 @@ constexpr int kTextRows = 25;
 constexpr int kTextColumns = 80;
 
 CanvasState state;
+
+// Which text cell each pixel column and row falls in, worked out once per
+// mode: marking the cells a line crosses must not cost a division a pixel.
+// A row or column beyond the 80 by 25 grid (the bottom of the 720x348 mode's
+// last row is cut) maps to no cell.
+constexpr uint16_t kNoCell = 0xFFFF;
+std::array<uint16_t, 720> cellColumnOfX{};
+std::array<uint16_t, 350> cellBaseOfY{};
 
 [[noreturn]] void illegalFunctionCall() { throw FatalError("Illegal function call"); }
 
@@ -58,15 +67,23 @@ void resetState(bool graphics, platform::GraphMode mode) {
     // Before anything is drawn the last point is the middle of the screen.
     state.lastX = s.width / 2;
     state.lastY = s.height / 2;
+    for (int x = 0; x < int(cellColumnOfX.size()); ++x) {
+        const int column = x / std::max(s.cellWidth, 1);
+        cellColumnOfX[size_t(x)] = x < s.width && column < kTextColumns ? uint16_t(column) : kNoCell;
+    }
+    for (int y = 0; y < int(cellBaseOfY.size()); ++y) {
+        const int row = y / std::max(s.cellHeight, 1);
+        cellBaseOfY[size_t(y)] = y < s.height && row < kTextRows ? uint16_t(row * kTextColumns) : kNoCell;
+    }
 }
 
 // Sets one pixel that lies inside the clip rectangle; a printed text cell it
 // falls in is marked as crossed by a line.
 inline void putPixel(PixelScreen& s, int x, int y, uint8_t colour) {
-    s.at(x, y) = colour;
-    const int row = y / s.cellHeight, column = x / s.cellWidth;
-    if (row < kTextRows && column < kTextColumns) {
-        platform::GraphTextCell& cell = s.textCells[size_t(row * kTextColumns + column)];
+    s.pixels[size_t(y) * size_t(s.width) + size_t(x)] = colour;
+    const uint16_t column = cellColumnOfX[size_t(x)], base = cellBaseOfY[size_t(y)];
+    if (column != kNoCell && base != kNoCell) {
+        platform::GraphTextCell& cell = s.textCells[size_t(base + column)];
         if (cell.printed) cell.crossed = true;
     }
 }
