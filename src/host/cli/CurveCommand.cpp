@@ -190,7 +190,9 @@ void writeCurveTable(std::ostream& out, const ComputedCurve& curve) {
 
 int runCurveCommand(const CurveCommandOptions& options, std::ostream& out, std::ostream& err) {
     ComputedCurve curve;
+    std::optional<std::string> printerText;
     try {
+        printerText = printerTextOf(options.print);
         if (options.csvPath && options.csvPath->empty())
             throw SettingError("--csv needs a file name, or - for standard output");
         if (options.pngPath && options.pngPath->empty()) throw SettingError("--png needs a file name");
@@ -215,8 +217,12 @@ int runCurveCommand(const CurveCommandOptions& options, std::ostream& out, std::
             }
         }
         if (options.pngPath) writeGraphPng(*options.pngPath, curve.settings, options.adapterName);
+        if (printerText) {
+            const platform::AdapterProfile profile = *platform::findAdapterProfile(options.adapterName);
+            writePrintJob(*options.print.path, printedGraph(curve.settings, profile, *printerText));
+        }
         if (options.explain) writePathExplanation(out, curve);
-        if (!options.csvPath && !options.explain && !options.pngPath) writeCurveTable(out, curve);
+        if (!options.csvPath && !options.explain && !options.pngPath && !printerText) writeCurveTable(out, curve);
         out.flush();
         if (!out) throw std::runtime_error("cannot write to standard output");
     } catch (const std::exception& error) {
@@ -244,12 +250,13 @@ void addCurveCommand(CLI::App& app) {
                         "Display adapter the graph is drawn for, which picks its mode as on the PC: " +
                             platform::adapterProfileNames() + ", or its kind code 1 to 11")
         ->capture_default_str();
+    addPrintOptions(*command, options->print);
     command->add_flag("--explain", options->explain,
                       "Show each path: its boundary, distance, surface, path difference, whether it is summed, and "
                       "the first frequency at which it arrives half a wave late, the first dip it makes");
     command->footer("Each setting is read as the menu's entry reads it: up to six characters, letters as capitals, "
                     "the number from the start of the text (33C is 33 inches, carpeted; 4E2 is 400; 12.5 is 12). "
-                    "Without --csv, --png or --explain the points are listed as a table.\n");
+                    "Without --csv, --png, --print or --explain the points are listed as a table.\n");
     command->callback([options] {
         const int code = runCurveCommand(*options, std::cout, std::cerr);
         if (code != 0) throw CLI::RuntimeError(code);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/PrintOptions.h"
 #include "host/cli/RoomOptions.h"
 #include "model/PathTable.h"
 #include "model/Sweep.h"
@@ -41,6 +42,7 @@ struct CurveCommandOptions {
     bool explain = false;
     std::optional<std::string> pngPath;  // the graph screen key 7 draws
     std::string adapterName = "vga";     // the display adapter the graph is drawn for
+    PrintOptionTexts print;              // what P sends for the graph, and to which printer kind
 };
 
 // Runs the command: the exit code, 0 on success, 2 for a bad setting or

@@ -1,0 +1,117 @@
+#include "host/cli/PrintOptions.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
+
+#include "host/cli/RoomOptions.h"
+#include "host/script/ScriptFrontend.h"
+#include "model/CurveDisplay.h"
+#include "platform/Pc.h"
+#include "platform/TextFiles.h"
+#include "printer/PrinterSetup.h"
+#include "printer/PrinterStatus.h"
+#include "shell/MainMenu.h"
+
+namespace muravel::host {
+
+namespace {
+
+// A printer that takes every byte, for capturing a job.
+class CapturePrinter : public platform::PrinterService {
+public:
+    uint8_t printByte(uint8_t, uint8_t byte) override {
+        bytes += char(byte);
+        return printer::PrinterStatus::ready().bits;
+    }
+    std::string bytes;
+};
+
+} // namespace
+
+void addPrintOptions(CLI::App& command, PrintOptionTexts& texts) {
+    command
+        .add_option("--print", texts.path,
+                    "Write to FILE the bytes that P on the graph screen sends to the printer (the screen dump and the "
+                    "page end), as a printer on LPT1 of the kind --printer names would get them; "
+                    "'muravel render-print FILE' shows the page")
+        ->type_name("FILE");
+    command
+        .add_option("--printer", texts.printer,
+                    "The printer kind for --print: laser150 or laser100 (PCL raster graphics at 150 or 100 dots per "
+                    "inch) or dotmatrix (ESC/P 8-dot bit images), as key 8 of the menu chooses it")
+        ->type_name("KIND");
+}
+
+std::optional<std::string> printerTextOf(const PrintOptionTexts& texts) {
+    if (texts.path && texts.path->empty()) throw SettingError("--print needs a file name");
+    if (texts.path && !texts.printer)
+        throw SettingError("--print needs --printer laser150, laser100 or dotmatrix");
+    if (!texts.printer) return std::nullopt;
+    if (!texts.path) throw SettingError("--printer names the printer for --print FILE, which is missing");
+    if (*texts.printer == "laser150") return "150";
+    if (*texts.printer == "laser100") return "100";
+    if (*texts.printer == "dotmatrix") return "";
+    throw SettingError("--printer '" + *texts.printer + "': choose laser150, laser100 or dotmatrix");
+}
+
+std::string printedGraph(const shell::RoomSettings& settings, const platform::AdapterProfile& profile,
+                         std::string_view dpiText) {
+    platform::Pc& machine = platform::pc();
+    machine.reset(profile);
+    shell::resetRunState();
+    shell::roomSettings() = settings;
+    printer::printerSetup() = {1, std::string(dpiText), true};
+
+    CapturePrinter capture;
+    ScriptFrontend frontend({platform::asciiKey('P'), platform::asciiKey('M')});
+    platform::Frontend* previous = machine.frontend();
+    machine.attach(&frontend);
+    machine.attachPrinter(&capture);
+    auto detach = [&] {
+        machine.attach(previous);
+        machine.attachPrinter(nullptr);
+    };
+    try {
+        model::displayCurve();
+    } catch (const platform::FatalError& error) {
+        detach();
+        throw std::runtime_error(std::string(error.what()) + ": the " + std::string(profile.name) +
+                                 " adapter cannot show the graph screen");
+    } catch (const ScriptEnded&) {
+        detach();
+        throw std::runtime_error("the graph screen did not end on M");
+    } catch (...) {
+        detach();
+        throw;
+    }
+    detach();
+    return capture.bytes;
+}
+
+void writePrintJob(const std::string& path, std::string_view bytes) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        // A printer device or a pipe takes the job in place.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        bool ok = fd >= 0;
+        while (ok && !bytes.empty()) {
+            const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) bytes.remove_prefix(size_t(n));
+        }
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        if (!ok) throw std::runtime_error("cannot write " + path + ": " + std::strerror(error));
+        return;
+    }
+    const platform::FileOutcome written = platform::replaceWholeFile(path, bytes);
+    if (!written.ok) throw std::runtime_error("cannot write " + path + ": " + written.reason);
+}
+
+} // namespace muravel::host
