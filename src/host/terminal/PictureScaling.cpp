@@ -46,6 +46,10 @@ IndexedImage scaleImage(const IndexedImage& source, int width, int height) {
     for (int y = 0; y < height; ++y) {
         const Span rowSpan = rows[size_t(y)];
         uint8_t* target = &out.pixels[size_t(y) * size_t(width)];
+        if (y > 0 && rowSpan.from == rows[size_t(y) - 1].from && rowSpan.to == rows[size_t(y) - 1].to) {
+            std::copy_n(target - width, width, target);  // a repeated row when growing
+            continue;
+        }
         for (int x = 0; x < width; ++x) {
             const Span columnSpan = columns[size_t(x)];
             uint8_t best = 0;
