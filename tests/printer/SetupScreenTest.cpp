@@ -175,3 +175,23 @@ TEST(SetupScreen, ATruncatedFileEndsTheStartWithItsMessage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SetupScreen, PPrintsOnlyOnceASetUpIsDone) {
+    ScopedWorkDirectory dir;
+    RecordingPrinter printer;
+    host::ScriptFrontend frontend({asciiKey('7'), asciiKey('P'), asciiKey('p'), asciiKey('M'), asciiKey('8'),
+                                   asciiKey('3'), asciiKey('5'), asciiKey('7'), asciiKey('p'), asciiKey('M')});
+    size_t sentBeforeSetUp = 0;
+    frontend.onWait = [&](const platform::Pc&) {
+        if (frontend.keysLeft() == 6) sentBeforeSetUp = printer.bytes.size();
+    };
+    host::runScripted(frontend);
+    EXPECT_EQ(sentBeforeSetUp, 0u);
+    EXPECT_EQ(printer.bytes.size(), 12u + 350u * 86u + 4u + 2u);
+    EXPECT_EQ(printer.bytes.substr(0, 12), "\x1B*t150R\x1B*r1A");
+    EXPECT_EQ(printer.printers.front(), 2);
+}
+
+} // namespace
