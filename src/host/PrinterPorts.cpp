@@ -87,15 +87,15 @@ int writeByte(int fd, uint8_t byte) {
 } // namespace
 
 HostPrinterPorts::HostPrinterPorts(std::array<std::string, 3> sinks) {
-    for (size_t n = 0; n < 3; ++n) sinks_[n].spec = std::move(sinks[n]);
+    for (size_t n = 0; n < 3; ++n) sinks_[n].target = std::move(sinks[n]);
 }
 
 HostPrinterPorts::~HostPrinterPorts() { endJobs(); }
 
 bool HostPrinterPorts::open(Sink& sink) {
     if (sink.fd >= 0) return true;
-    if (!sink.spec.empty() && sink.spec[0] == '|') sink.fd = startCommand(sink.spec.substr(1), sink.command);
-    else sink.fd = ::open(sink.spec.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (!sink.target.empty() && sink.target[0] == '|') sink.fd = startCommand(sink.target.substr(1), sink.command);
+    else sink.fd = ::open(sink.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     return sink.fd >= 0;
 }
 

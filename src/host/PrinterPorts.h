@@ -37,7 +37,7 @@ public:
 
 private:
     struct Sink {
-        std::string spec;
+        std::string target;  // a path, or "|command"
         int fd = -1;
         pid_t command = -1;
     };
