@@ -75,6 +75,17 @@ TEST_F(CurvePng, WritesWhatMenuKey7ShowsAtTheScreensOwnSize) {
     }
 }
 
+TEST_F(CurvePng, DashWritesThePictureToStandardOutput) {
+    host::CurveCommandOptions options;
+    options.pngPath = "-";
+    options.adapterName = "cga";
+    ASSERT_EQ(run(options), 0) << err_.str();
+    const std::string bytes = out_.str();
+    const test::DecodedPng png = test::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    EXPECT_EQ(png.height, 200);
+    EXPECT_FALSE(fs::exists("-"));
+}
+
 TEST_F(CurvePng, PaletteIndexIsTheColourNumber) {
     host::CurveCommandOptions options;
     options.pngPath = (folder_ / "graph.png").string();
@@ -102,6 +113,11 @@ TEST_F(CurvePng, AnAdapterWithoutTheModeOrABadOptionWritesNothing) {
     options.adapterName = "vga";
     options.pngPath = "";
     EXPECT_EQ(run(options), 2);
+    options.pngPath = "-";
+    options.explain = true;
+    EXPECT_EQ(run(options), 2) << "the picture and the explanation cannot share standard output";
+    EXPECT_EQ(out_.str(), "");
+    options.explain = false;
 
     // An existing file is replaced only by a complete picture.
     const fs::path kept = folder_ / "kept.png";

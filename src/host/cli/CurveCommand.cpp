@@ -107,7 +107,8 @@ void writeFileWhole(const std::string& path, const std::string& text) {
 // --png: the graph screen as menu key 7 draws it for the adapter, one
 // palette entry per colour number. An adapter without the graph's mode ends
 // the display as on the PC, with "Illegal function call".
-void writeGraphPng(const std::string& path, const shell::RoomSettings& settings, const std::string& adapterName) {
+void writeGraphPng(const std::string& path, const shell::RoomSettings& settings, const std::string& adapterName,
+                   std::ostream& out) {
     platform::PixelScreen screen;
     try {
         screen = captureGraphScreen(settings, *platform::findAdapterProfile(adapterName));
@@ -116,7 +117,8 @@ void writeGraphPng(const std::string& path, const shell::RoomSettings& settings,
                                  " adapter cannot show the graph screen");
     }
     const std::vector<uint8_t> png = encodePng(screen);
-    writeFileWhole(path, std::string(png.begin(), png.end()));
+    if (path == "-") out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    else writeFileWhole(path, std::string(png.begin(), png.end()));
 }
 
 } // namespace
@@ -195,7 +197,11 @@ int runCurveCommand(const CurveCommandOptions& options, std::ostream& out, std::
         printerText = printerTextOf(options.print);
         if (options.csvPath && options.csvPath->empty())
             throw SettingError("--csv needs a file name, or - for standard output");
-        if (options.pngPath && options.pngPath->empty()) throw SettingError("--png needs a file name");
+        if (options.pngPath && options.pngPath->empty())
+            throw SettingError("--png needs a file name, or - for standard output");
+        if (options.pngPath && *options.pngPath == "-" &&
+            (options.explain || (options.csvPath && *options.csvPath == "-")))
+            throw SettingError("--png - shares standard output with nothing; give the other output a file");
         if (!platform::findAdapterProfile(options.adapterName))
             throw SettingError("--adapter '" + options.adapterName + "': choose one of " +
                                platform::adapterProfileNames() + ", or a kind code 1 to 11");
@@ -216,7 +222,7 @@ int runCurveCommand(const CurveCommandOptions& options, std::ostream& out, std::
                 writeFileWhole(*options.csvPath, csv.str());
             }
         }
-        if (options.pngPath) writeGraphPng(*options.pngPath, curve.settings, options.adapterName);
+        if (options.pngPath) writeGraphPng(*options.pngPath, curve.settings, options.adapterName, out);
         if (printerText) {
             const platform::AdapterProfile profile = *platform::findAdapterProfile(options.adapterName);
             writePrintJob(*options.print.path, printedGraph(curve.settings, profile, *printerText));
@@ -242,7 +248,8 @@ void addCurveCommand(CLI::App& app) {
                         "log_frequency, layout_x, layout_y (the point's place on the 640x350 graph)")
         ->type_name("FILE");
     command->add_option("--png", options->pngPath,
-                        "Write the graph screen that menu key 7 draws to FILE as an indexed-colour PNG at the "
+                        "Write the graph screen that menu key 7 draws to FILE (- for standard output) as an "
+                        "indexed-colour PNG at the "
                         "screen's own pixel size, palette index = colour number (16 colours at 640x350, black "
                         "and white at 640x200 and 720x348)")
         ->type_name("FILE");
