@@ -14,11 +14,6 @@ PictureRect pictureRect(int outputWidth, int outputHeight) {
     return {(outputWidth - w) / 2, (outputHeight - h) / 2, w, h};
 }
 
-Prescale prescaleFor(int width, int height, PictureRect into) {
-    if (width <= 0 || height <= 0) return {};
-    return {std::max(1, into.w / width), std::max(1, into.h / height)};
-}
-
 void initialWindowSize(int desktopWidth, int desktopHeight, int& width, int& height) {
     width = 960;
     height = 720;

@@ -8,6 +8,7 @@
 #include "host/Signals.h"
 #include "host/window/KeyTable.h"
 #include "host/window/Picture.h"
+#include "host/window/PictureScaler.h"
 #include "host/window/ScreenImage.h"
 #include "host/window/TextFont.h"
 #include "platform/TextScreen.h"
@@ -27,7 +28,7 @@ constexpr uint32_t kProgressFrameMs = 40;
 
 class WindowFrontend final : public HostFrontend {
 public:
-    WindowFrontend(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {}
+    explicit WindowFrontend(SDL_Window* window) : window_(window) {}
     ~WindowFrontend() override { stop(); }
 
     void start() override;
@@ -45,15 +46,16 @@ private:
     bool cursorBlinkOn() const { return (SDL_GetTicks() / kCursorBlinkMs) % 2 == 0; }
 
     void present(platform::Pc& pc);
-    void updateCursor(const platform::Pc& pc, std::vector<SDL_Rect>& dirty);
-    bool upload(bool whole, const std::vector<SDL_Rect>& dirty);
-    void draw();
+    // The source rectangles of the image the cursor's blink or move changed.
+    void updateCursor(const platform::Pc& pc, std::vector<PictureRect>& changed);
+    // Scales a part of the picture into the window's surface.
+    void paint(SDL_Surface* surface, PictureRect area);
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;  // the picture at the adapter's resolution
-    SDL_Texture* enlarged_ = nullptr;  // text enlarged by whole pixels
-    int enlargedWidth_ = 0, enlargedHeight_ = 0;
+    PictureScaler scaler_;
+    int scaledWidth_ = 0, scaledHeight_ = 0;  // the image size the scaler is set up for
+    bool scaledSmooth_ = false;
+    std::vector<uint32_t> staging_;
     bool started_ = false;
     bool fullScreen_ = false;
     bool closeRequested_ = false;
@@ -84,12 +86,7 @@ void WindowFrontend::start() {
 void WindowFrontend::stop() {
     if (!window_) return;
     SDL_StopTextInput();
-    if (enlarged_) SDL_DestroyTexture(enlarged_);
-    if (texture_) SDL_DestroyTexture(texture_);
-    SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
-    enlarged_ = texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
     SDL_Quit();
 }
@@ -139,11 +136,6 @@ void WindowFrontend::handle(const SDL_Event& event, platform::Pc& pc) {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
         else needsDraw_ = true;  // exposed, resized, shown: draw the picture anew
         break;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-        shownVersion_ = ~uint64_t{0};  // the textures' contents are gone
-        needsDraw_ = true;
-        break;
     case SDL_KEYDOWN:
         typed = keys_.keyDown(event.key.keysym);
         if (togglesFullScreen(event.key.keysym) && !event.key.repeat) {
@@ -175,14 +167,43 @@ void WindowFrontend::present(platform::Pc& pc) {
         shownVersion_ = pc.screenVersion();
         shownGraphics_ = graphics;
     }
-    std::vector<SDL_Rect> dirty;
-    if (!graphics) updateCursor(pc, dirty);
-    if (!changed && dirty.empty() && !needsDraw_) return;
-    if (!upload(changed, dirty)) return;
-    draw();
+    std::vector<PictureRect> cursorCells;
+    if (!graphics) updateCursor(pc, cursorCells);
+    if (!changed && cursorCells.empty() && !needsDraw_) return;
+
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || image_.width == 0) return;
+    const PictureRect picture = pictureRect(surface->w, surface->h);
+    // Text is smoothed where a pixel's edge falls inside a window pixel, so
+    // the glyphs stay even at any size; graphics stay pixel-exact.
+    const bool whole = changed || needsDraw_ || picture != scaler_.picture() || image_.width != scaledWidth_ ||
+                       image_.height != scaledHeight_ || scaledSmooth_ == graphics;
+    if (picture != scaler_.picture() || image_.width != scaledWidth_ || image_.height != scaledHeight_ ||
+        scaledSmooth_ == graphics) {
+        scaler_.setUp(image_.width, image_.height, picture, !graphics);
+        scaledWidth_ = image_.width;
+        scaledHeight_ = image_.height;
+        scaledSmooth_ = !graphics;
+    }
+    if (whole) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        paint(surface, {0, 0, picture.w, picture.h});
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        std::vector<SDL_Rect> rects;
+        for (const auto& cell : cursorCells) {
+            const PictureRect area = scaler_.areaShowing(cell.x, cell.y, cell.w, cell.h);
+            if (area.w <= 0 || area.h <= 0) continue;
+            paint(surface, area);
+            rects.push_back({picture.x + area.x, picture.y + area.y, area.w, area.h});
+        }
+        if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
+    }
+    needsDraw_ = false;
+    lastFrame_ = SDL_GetTicks();
 }
 
-void WindowFrontend::updateCursor(const platform::Pc& pc, std::vector<SDL_Rect>& dirty) {
+void WindowFrontend::updateCursor(const platform::Pc& pc, std::vector<PictureRect>& changed) {
     // The adapter's own character cell: 14 lines on the monochrome adapters,
     // 8 on the colour ones, whose BIOS shapes are set for it.
     const int adapterCell = pc.profile().monochromeController() ? 14 : 8;
@@ -194,7 +215,7 @@ void WindowFrontend::updateCursor(const platform::Pc& pc, std::vector<SDL_Rect>&
     const int cw = glyphs_->cellWidth(), ch = glyphs_->cellHeight();
     if (cursorDrawn_ && (!on || moved)) {
         renderCell(cells_, *glyphs_, cursorRow_, cursorColumn_, image_);
-        dirty.push_back({cursorColumn_ * cw, cursorRow_ * ch, cw, ch});
+        changed.push_back({cursorColumn_ * cw, cursorRow_ * ch, cw, ch});
         cursorDrawn_ = false;
     }
     cursorRow_ = row;
@@ -202,63 +223,21 @@ void WindowFrontend::updateCursor(const platform::Pc& pc, std::vector<SDL_Rect>&
     cursorLines_ = lines;
     if (on && !cursorDrawn_ && row < kTextRows && column < kTextColumns) {
         drawCursor(cells_, *glyphs_, row, column, lines, image_);
-        dirty.push_back({column * cw, row * ch, cw, ch});
+        changed.push_back({column * cw, row * ch, cw, ch});
         cursorDrawn_ = true;
     }
 }
 
-bool WindowFrontend::upload(bool whole, const std::vector<SDL_Rect>& dirty) {
-    int w = 0, h = 0;
-    if (texture_) SDL_QueryTexture(texture_, nullptr, nullptr, &w, &h);
-    if (!texture_ || w != image_.width || h != image_.height) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, image_.width,
-                                     image_.height);
-        if (!texture_) return false;
-        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-        whole = true;
-    }
-    const int pitch = image_.width * 4;
-    if (whole) return SDL_UpdateTexture(texture_, nullptr, image_.pixels.data(), pitch) == 0;
-    for (const auto& rect : dirty)
-        SDL_UpdateTexture(texture_, &rect, &image_.pixels[size_t(rect.y) * size_t(image_.width) + size_t(rect.x)], pitch);
-    return true;
-}
-
-void WindowFrontend::draw() {
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    const PictureRect to = pictureRect(ow, oh);
-    const SDL_Rect dest{to.x, to.y, to.w, to.h};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    const Prescale k = prescaleFor(image_.width, image_.height, to);
-    const bool exact = k.x * image_.width == to.w && k.y * image_.height == to.h;
-    // The graphics modes are shown pixel for pixel without smoothing; text
-    // is enlarged by whole pixels and smoothed only for the rest.
-    if (shownGraphics_ || exact || !SDL_RenderTargetSupported(renderer_)) {
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
-    } else {
-        const int ew = k.x * image_.width, eh = k.y * image_.height;
-        if (!enlarged_ || ew != enlargedWidth_ || eh != enlargedHeight_) {
-            if (enlarged_) SDL_DestroyTexture(enlarged_);
-            enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, ew, eh);
-            if (enlarged_) SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
-            enlargedWidth_ = ew;
-            enlargedHeight_ = eh;
-        }
-        if (enlarged_ && SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
-            SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-            SDL_SetRenderTarget(renderer_, nullptr);
-            SDL_RenderCopy(renderer_, enlarged_, nullptr, &dest);
-        } else {
-            SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
-        }
-    }
-    SDL_RenderPresent(renderer_);
-    needsDraw_ = false;
-    lastFrame_ = SDL_GetTicks();
+void WindowFrontend::paint(SDL_Surface* surface, PictureRect area) {
+    const PictureRect picture = scaler_.picture();
+    staging_.resize(size_t(area.w) * size_t(area.h));
+    scaler_.scale(image_, area, staging_.data(), area.w);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    auto* target = static_cast<uint8_t*>(surface->pixels) + size_t(picture.y + area.y) * size_t(surface->pitch) +
+                   size_t(picture.x + area.x) * surface->format->BytesPerPixel;
+    SDL_ConvertPixels(area.w, area.h, SDL_PIXELFORMAT_RGB888, staging_.data(), area.w * 4, surface->format->format,
+                      target, surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 
 } // namespace
@@ -267,6 +246,9 @@ std::unique_ptr<HostFrontend> makeWindowFrontend() {
     // Signals are the host's to answer (they end the run with the display
     // given back), not SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The picture is scaled here and a blink updates one cell's pixels; the
+    // window system's own buffer does that with no GPU (or GL emulation) work.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr,
                      "muravel: cannot open a window: %s\n"
@@ -281,17 +263,14 @@ std::unique_ptr<HostFrontend> makeWindowFrontend() {
     initialWindowSize(usable.w, usable.h, width, height);
     SDL_Window* window = SDL_CreateWindow("MURAVEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                           SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-    if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) {
+    if (!window) {
         std::fprintf(stderr, "muravel: cannot open a window: %s\nmuravel: run muravel without --window to use the terminal\n",
                      SDL_GetError());
-        if (window) SDL_DestroyWindow(window);
         SDL_Quit();
         return nullptr;
     }
     SDL_SetWindowMinimumSize(window, 320, 240);
-    return std::make_unique<WindowFrontend>(window, renderer);
+    return std::make_unique<WindowFrontend>(window);
 }
 
 } // namespace muravel::host::window

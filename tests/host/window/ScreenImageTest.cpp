@@ -158,13 +158,6 @@ TEST(Picture, FourByThreeCentred) {
     EXPECT_EQ(pictureRect(0, 600), (PictureRect{}));
 }
 
-TEST(Picture, WholeNumberEnlargement) {
-    EXPECT_EQ(prescaleFor(640, 400, {240, 0, 1440, 1080}), (Prescale{2, 2}));
-    EXPECT_EQ(prescaleFor(720, 400, {0, 0, 960, 720}), (Prescale{1, 1}));
-    EXPECT_EQ(prescaleFor(640, 200, {0, 0, 1280, 960}), (Prescale{2, 4}));
-    EXPECT_EQ(prescaleFor(640, 400, {0, 0, 320, 240}), (Prescale{1, 1}));
-}
-
 TEST(Picture, FirstWindowSizeFitsTheDesktop) {
     int w = 0, h = 0;
     initialWindowSize(1920, 1080, w, h);

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The window frontend on a virtual X display with a window manager, driven as
+# a user would: the window opens and shows the menu (blue frame, red panel,
+# text drawn); keys typed into it edit a setting (Alt+C clears the field);
+# F11 and Alt+Enter switch full screen on and off; 9 exits with code 0, and
+# so does closing the window; with no display the program says so and exits 1.
+# MURAVEL_E2E_SHOTS=DIR keeps the screenshots.
+set -u
+program=$(realpath "$1")
+for tool in Xvfb openbox wmctrl xdotool xwininfo import convert compare; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+shots=${MURAVEL_E2E_SHOTS:-$work}
+mkdir -p "$shots"
+fail() { echo "FAIL: $*"; [[ -s $work/out.txt ]] && cat "$work/out.txt"; exit 1; }
+
+# A display of 16:10, so full screen shows the 4:3 picture between black bars.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 1 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(cat "$work/display")"
+export SDL_VIDEODRIVER=x11
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
+cd "$work"
+
+# Starts the program in a window; sets $run (its pid) and $win.
+start() {
+  "$program" --window "$@" >"$work/out.txt" 2>&1 &
+  run=$!
+  pids+=($run)
+  win=$(timeout 10 xdotool search --sync --onlyvisible --name '^MURAVEL$' | head -1)
+  [[ -n $win ]] || fail "no window appeared"
+  xdotool windowactivate --sync "$win" >/dev/null 2>&1 || xdotool windowfocus --sync "$win"
+}
+# The exit code once the program has ended (within 5 s).
+ended() {
+  for _ in $(seq 1 100); do kill -0 "$run" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$run" 2>/dev/null && fail "the program did not end"
+  wait "$run"
+}
+
+# Where text cells are in a screenshot of W x H: the picture is the largest
+# centred 4:3 rectangle, 80 columns by 25 rows.
+geometry() {  # shot -> sets W H pw ph px py
+  read -r W H < <(convert "$1" -format '%w %h' info:)
+  pw=$W; ph=$(( W * 3 / 4 ))
+  if (( ph > H )); then ph=$H; pw=$(( H * 4 / 3 )); fi
+  px=$(( (W - pw) / 2 )); py=$(( (H - ph) / 2 ))
+}
+colour_at_cell() {  # shot row column -> the colour at the cell's centre
+  geometry "$1"
+  local x=$(( px + (2 * $3 - 1) * pw / 160 )) y=$(( py + (2 * $2 - 1) * ph / 50 ))
+  convert "$1" -format "%[hex:p{$x,$y}]" info:
+}
+colour_at() { convert "$1" -format "%[hex:p{$2,$3}]" info:; }
+# The glyphs of row r, columns c1 to c2, as a black and white image at the
+# adapter's own resolution (8x16 cells): what is not the background is white.
+glyph_mask() {  # shot row c1 c2 background out
+  geometry "$1"
+  local x0=$(( px + ($3 - 1) * pw / 80 )) x1=$(( px + $4 * pw / 80 ))
+  local y0=$(( py + ($2 - 1) * ph / 25 )) y1=$(( py + $2 * ph / 25 ))
+  convert "$1" -crop "$(( x1 - x0 ))x$(( y1 - y0 ))+$x0+$y0" +repage -fuzz 30% -fill black -opaque "#$5" \
+    -fill white +opaque black -colorspace gray -filter Box -resize "$(( ($4 - $3 + 1) * 8 ))x16!" -threshold 50% "$6"
+}
+shoot() { import -window "$win" "$shots/$1.png" && echo "$shots/$1.png"; }
+expect_cell() {  # shot row column colour what
+  local got
+  got=$(colour_at_cell "$1" "$2" "$3")
+  [[ $got == "$4" ]] || fail "$5: row $2 column $3 is #$got, not #$4 ($1)"
+}
+
+# The menu, as soon as it is drawn.
+start
+for _ in $(seq 1 100); do
+  shot=$(shoot menu)
+  [[ $(colour_at_cell "$shot" 12 60) == AA0000 ]] && break
+  sleep 0.1
+done
+expect_cell "$shot" 12 60 AA0000 "red panel"
+expect_cell "$shot" 3 40 AA0000 "red panel"
+expect_cell "$shot" 15 75 AA0000 "red panel"
+expect_cell "$shot" 17 40 0000AA "blue frame"
+expect_cell "$shot" 21 70 0000AA "blue frame"
+expect_cell "$shot" 19 3 0000AA "blue frame"
+expect_cell "$shot" 25 80 000000 "black below the frame"
+geometry "$shot"
+(( pw == W && ph >= H - 1 )) || fail "the picture does not fill the 4:3 window ($W x $H)"
+convert "$shot" -crop "$(( pw * 50 / 80 ))x$(( ph / 25 ))+$(( px + pw * 5 / 80 ))+$(( py + ph * 17 / 25 ))" +repage \
+  -unique-colors txt:- | grep -qi 'FFFF55' || fail "no yellow text on row 18"
+glyph_mask "$shot" 5 34 36 AA0000 "$work/before.png"
+
+# Setting 1 edited: a stray digit, Alt+C clears the field, then 120 and Enter.
+xdotool key 1
+sleep 0.3
+xdotool key 5 alt+c
+xdotool type --delay 40 120
+xdotool key Return
+sleep 0.5
+shot=$(shoot edited)
+glyph_mask "$shot" 5 34 36 AA0000 "$work/row5.png"
+glyph_mask "$shot" 6 34 36 AA0000 "$work/row6.png"
+differs=$(compare -metric AE "$work/row5.png" "$work/row6.png" null: 2>&1)
+changed=$(compare -metric AE "$work/row5.png" "$work/before.png" null: 2>&1)
+# 3 cells of 8x16 are 384 pixels; the two rows sit differently on the
+# window's pixels, so a few edge pixels may differ.
+(( differs <= 16 )) || fail "room height does not read 120 like the listening distance ($differs pixels differ)"
+(( changed > 32 )) || fail "room height still shows 108"
+
+xdotool key 9
+ended; code=$?
+[[ $code == 0 ]] || fail "9 exited with code $code"
+
+# Full screen and back, then the window's close button.
+start
+sleep 0.5
+xdotool key F11
+sleep 1
+import -window root "$shots/fullscreen.png"
+[[ $(colour_at "$shots/fullscreen.png" 40 400) == 000000 ]] || fail "no black bar beside the full-screen picture"
+expect_cell "$shots/fullscreen.png" 12 60 AA0000 "full screen red panel"
+expect_cell "$shots/fullscreen.png" 19 3 0000AA "full screen blue frame"
+xdotool key alt+Return
+sleep 1
+width=$(xwininfo -id "$win" | awk '/Width:/ {print $2}')
+(( width < 1280 )) || fail "Alt+Enter did not leave full screen (width $width)"
+wmctrl -c MURAVEL
+ended; code=$?
+[[ $code == 0 ]] || fail "closing the window exited with code $code"
+
+# No display at all.
+env -u DISPLAY -u WAYLAND_DISPLAY "$program" --window >"$work/out.txt" 2>&1
+code=$?
+[[ $code == 1 ]] || fail "without a display the exit code is $code"
+grep -q "without --window" "$work/out.txt" || fail "without a display: $(cat "$work/out.txt")"
+echo "window: ok"
