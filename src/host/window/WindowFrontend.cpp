@@ -1,11 +1,15 @@
 #include "host/window/WindowFrontend.h"
 
 #include <SDL.h>
+#include <poll.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <stdexcept>
 #include <vector>
 
 #include "host/Signals.h"
+#include "host/window/DisplayConnection.h"
 #include "host/window/KeyTable.h"
 #include "host/window/Picture.h"
 #include "host/window/PictureScaler.h"
@@ -20,7 +24,8 @@ namespace {
 // The CRT controller turns the cursor on and off every 8 frames: about
 // 133 ms at 60 Hz.
 constexpr uint32_t kCursorBlinkMs = 133;
-// With nothing blinking, the wait still wakes this often to see signals.
+// Where the wait cannot watch the signal pipe, it wakes this often to see
+// signals.
 constexpr int kSignalCheckMs = 250;
 // While the program works it polls the keyboard; the window shows its
 // progress at most this often.
@@ -56,6 +61,7 @@ private:
     int scaledWidth_ = 0, scaledHeight_ = 0;  // the image size the scaler is set up for
     bool scaledSmooth_ = false;
     std::vector<uint32_t> staging_;
+    int displayFd_ = -1;
     bool started_ = false;
     bool fullScreen_ = false;
     bool closeRequested_ = false;
@@ -81,6 +87,7 @@ void WindowFrontend::start() {
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
     SDL_StartTextInput();
+    displayFd_ = displayConnectionFd(window_);
 }
 
 void WindowFrontend::stop() {
@@ -97,10 +104,10 @@ void WindowFrontend::checkSignals() {
 }
 
 int WindowFrontend::waitTimeout(const platform::Pc& pc) const {
-    if (pc.inGraphicsMode() || !cursorLines_.visible) return kSignalCheckMs;
-    const uint32_t now = SDL_GetTicks();
-    const int toToggle = int(kCursorBlinkMs - now % kCursorBlinkMs);
-    return toToggle < kSignalCheckMs ? toToggle : kSignalCheckMs;
+    const int idle = displayFd_ >= 0 ? -1 : kSignalCheckMs;
+    if (pc.inGraphicsMode() || !cursorLines_.visible) return idle;
+    const int toToggle = int(kCursorBlinkMs - SDL_GetTicks() % kCursorBlinkMs);
+    return idle < 0 || toToggle < idle ? toToggle : idle;
 }
 
 void WindowFrontend::waitForKey(platform::Pc& pc) {
@@ -124,7 +131,20 @@ void WindowFrontend::pollKeys(platform::Pc& pc) {
 
 void WindowFrontend::pump(platform::Pc& pc, int timeoutMs) {
     SDL_Event event;
-    if (timeoutMs > 0 && SDL_WaitEventTimeout(&event, timeoutMs)) handle(event, pc);
+    while (SDL_PollEvent(&event)) handle(event, pc);
+    if (timeoutMs == 0) return;
+    if (displayFd_ >= 0) {
+        // The queue is empty and the X connection read to its end, so what
+        // comes next arrives on its socket. (SDL's own wait would also send
+        // wake-up messages to the window over a second connection, which can
+        // reach the server after the window is gone at exit and end the
+        // process with an X error.)
+        pollfd fds[2] = {{displayFd_, POLLIN, 0}, {signalPipe(), POLLIN, 0}};
+        if (poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs) < 0 && errno != EINTR)
+            throw std::runtime_error("cannot wait for the window's events");
+    } else if (SDL_WaitEventTimeout(&event, timeoutMs)) {
+        handle(event, pc);
+    }
     while (SDL_PollEvent(&event)) handle(event, pc);
 }
 
