@@ -3,7 +3,8 @@
 # a user would: the window opens and shows the menu (blue frame, red panel,
 # text drawn); keys typed into it edit a setting (Alt+C clears the field);
 # F11 and Alt+Enter switch full screen on and off; 9 exits with code 0, and
-# so does closing the window; with no display the program says so and exits 1.
+# so does closing the window; a signal ends it; with no display the program
+# says so and exits 1.
 # MURAVEL_E2E_SHOTS=DIR keeps the screenshots.
 set -u
 program=$(realpath "$1")
@@ -43,9 +44,9 @@ start() {
   [[ -n $win ]] || fail "no window appeared"
   xdotool windowactivate --sync "$win" >/dev/null 2>&1 || xdotool windowfocus --sync "$win"
 }
-# The exit code once the program has ended (within 5 s).
+# The exit code once the program has ended (within 10 s).
 ended() {
-  for _ in $(seq 1 100); do kill -0 "$run" 2>/dev/null || break; sleep 0.05; done
+  for _ in $(seq 1 200); do kill -0 "$run" 2>/dev/null || break; sleep 0.05; done
   kill -0 "$run" 2>/dev/null && fail "the program did not end"
   wait "$run"
 }
@@ -74,6 +75,11 @@ glyph_mask() {  # shot row c1 c2 background out
     -fill white +opaque black -colorspace gray -filter Box -resize "$(( ($4 - $3 + 1) * 8 ))x16!" -threshold 50% "$6"
 }
 shoot() { import -window "$win" "$shots/$1.png" && echo "$shots/$1.png"; }
+# Retries a check until it passes, for up to 10 s (the machine may be busy).
+eventually() {
+  for _ in $(seq 1 50); do "$@" && return 0; sleep 0.2; done
+  return 1
+}
 expect_cell() {  # shot row column colour what
   local got
   got=$(colour_at_cell "$1" "$2" "$3")
@@ -82,11 +88,8 @@ expect_cell() {  # shot row column colour what
 
 # The menu, as soon as it is drawn.
 start
-for _ in $(seq 1 100); do
-  shot=$(shoot menu)
-  [[ $(colour_at_cell "$shot" 12 60) == AA0000 ]] && break
-  sleep 0.1
-done
+menu_drawn() { shot=$(shoot menu) && [[ $(colour_at_cell "$shot" 12 60) == AA0000 ]]; }
+eventually menu_drawn || fail "no menu in the window"
 expect_cell "$shot" 12 60 AA0000 "red panel"
 expect_cell "$shot" 3 40 AA0000 "red panel"
 expect_cell "$shot" 15 75 AA0000 "red panel"
@@ -106,16 +109,18 @@ sleep 0.3
 xdotool key 5 alt+c
 xdotool type --delay 40 120
 xdotool key Return
-sleep 0.5
-shot=$(shoot edited)
-glyph_mask "$shot" 5 34 36 AA0000 "$work/row5.png"
-glyph_mask "$shot" 6 34 36 AA0000 "$work/row6.png"
-differs=$(compare -metric AE "$work/row5.png" "$work/row6.png" null: 2>&1)
-changed=$(compare -metric AE "$work/row5.png" "$work/before.png" null: 2>&1)
 # 3 cells of 8x16 are 384 pixels; the two rows sit differently on the
 # window's pixels, so a few edge pixels may differ.
-(( differs <= 16 )) || fail "room height does not read 120 like the listening distance ($differs pixels differ)"
-(( changed > 32 )) || fail "room height still shows 108"
+edited() {
+  shot=$(shoot edited)
+  glyph_mask "$shot" 5 34 36 AA0000 "$work/row5.png"
+  glyph_mask "$shot" 6 34 36 AA0000 "$work/row6.png"
+  differs=$(compare -metric AE "$work/row5.png" "$work/row6.png" null: 2>&1)
+  changed=$(compare -metric AE "$work/row5.png" "$work/before.png" null: 2>&1)
+  (( differs <= 16 && changed > 32 ))
+}
+eventually edited || fail "room height does not read 120 like the listening distance" \
+  "($differs pixels differ from it, $changed from 108)"
 
 xdotool key 9
 ended; code=$?
@@ -123,20 +128,32 @@ ended; code=$?
 
 # Full screen and back, then the window's close button.
 start
-sleep 0.5
+eventually menu_drawn || fail "no menu in the second window"
+window_width() { xwininfo -id "$win" | awk '/Width:/ {print $2}'; }
 xdotool key F11
-sleep 1
-import -window root "$shots/fullscreen.png"
-[[ $(colour_at "$shots/fullscreen.png" 40 400) == 000000 ]] || fail "no black bar beside the full-screen picture"
+full_screen() {
+  import -window root "$shots/fullscreen.png" && (( $(window_width) == 1280 )) &&
+    [[ $(colour_at_cell "$shots/fullscreen.png" 19 3) == 0000AA ]] &&
+    [[ $(colour_at "$shots/fullscreen.png" 40 400) == 000000 ]]
+}
+eventually full_screen || fail "F11 did not show the picture full screen between black bars" \
+  "(width $(window_width), $shots/fullscreen.png)"
 expect_cell "$shots/fullscreen.png" 12 60 AA0000 "full screen red panel"
-expect_cell "$shots/fullscreen.png" 19 3 0000AA "full screen blue frame"
 xdotool key alt+Return
-sleep 1
-width=$(xwininfo -id "$win" | awk '/Width:/ {print $2}')
-(( width < 1280 )) || fail "Alt+Enter did not leave full screen (width $width)"
+windowed() { (( $(window_width) < 1280 )); }
+eventually windowed || fail "Alt+Enter did not leave full screen (width $(window_width))"
 wmctrl -c MURAVEL
 ended; code=$?
 [[ $code == 0 ]] || fail "closing the window exited with code $code"
+
+# A signal ends the program by that signal, the window gone with it.
+start
+eventually menu_drawn || fail "no menu in the third window"
+kill -TERM "$run"
+ended; code=$?
+[[ $code == 143 ]] || fail "SIGTERM: exit code $code"
+gone() { ! xwininfo -id "$win" >/dev/null 2>&1; }
+eventually gone || fail "the window outlived the program"
 
 # No display at all.
 env -u DISPLAY -u WAYLAND_DISPLAY "$program" --window >"$work/out.txt" 2>&1
