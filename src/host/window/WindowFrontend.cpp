@@ -42,8 +42,8 @@ public:
     void pollKeys(platform::Pc& pc) override;
 
 private:
-    // Handles every event waiting; with a timeout, first waits up to that
-    // long for one to arrive.
+    // Handles every event waiting; with a timeout (-1: none), then waits up
+    // to that long for more, or a signal, and handles what came.
     void pump(platform::Pc& pc, int timeoutMs);
     void handle(const SDL_Event& event, platform::Pc& pc);
     void checkSignals();
@@ -153,8 +153,15 @@ void WindowFrontend::handle(const SDL_Event& event, platform::Pc& pc) {
     switch (event.type) {
     case SDL_QUIT: closeRequested_ = true; break;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
-        else needsDraw_ = true;  // exposed, resized, shown: draw the picture anew
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: closeRequested_ = true; break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: needsDraw_ = true; break;
+        default: break;
+        }
         break;
     case SDL_KEYDOWN:
         typed = keys_.keyDown(event.key.keysym);
@@ -167,7 +174,7 @@ void WindowFrontend::handle(const SDL_Event& event, platform::Pc& pc) {
     case SDL_TEXTINPUT: typed = keys_.textInput(event.text.text); break;
     default: break;
     }
-    // A full buffer drops the key, as the PC's did (with a beep).
+    // A full buffer drops the key, as the PC's did.
     for (const auto& key : typed) pc.pushKey(key.character, key.scan);
 }
 
