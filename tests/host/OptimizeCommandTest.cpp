@@ -144,7 +144,7 @@ TEST_F(OptimizeCommand, TheTableListsTheBestAlignedWithTheirExtremes) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "") << "a quick search shows no progress bar";
     const std::vector<std::string> out = lines(r.out);
-    ASSERT_EQ(out.size(), 10u) << r.out;
+    ASSERT_EQ(out.size(), 11u) << r.out;
     EXPECT_EQ(out[0], "Best 3 of 36 placements by stddev of the level from 21 to 700 Hz (14 frequencies of the LOW sweep)");
     EXPECT_EQ(out[1], "Room 108 in high, listener at 120 in; floor carpeted, side wall hard, rear wall draped");
     EXPECT_EQ(out[3], "rank  floor  side  rear  stddev  lowest      at  highest     at");
@@ -164,8 +164,15 @@ TEST_F(OptimizeCommand, TheTableListsTheBestAlignedWithTheirExtremes) {
         EXPECT_EQ(cellEnds, ends) << out[i];
     }
     EXPECT_EQ(out[5].substr(0, 4), "   1");
-    EXPECT_EQ(out[9].rfind("The curve of the best: muravel curve --room-height 108 --listen 120 --floor ", 0), 0u);
-    EXPECT_NE(out[9].find("--resolution LOW"), std::string::npos);
+    // How to see it: the best one's own curve, and beside another placement.
+    const std::regex curve(R"(The curve of the best: muravel curve --room-height 108 --listen 120 --resolution LOW )"
+                           R"(--floor (\d+)C --side (\d+) --rear (\d+)D)");
+    std::smatch best;
+    ASSERT_TRUE(std::regex_match(out[9], best, curve)) << out[9];
+    EXPECT_EQ(out[10], "Beside a placement of yours: muravel curve --room-height 108 --listen 120 --resolution LOW "
+                       "--floor F --side S --rear R --compare floor=" + best[1].str() + "C,side=" + best[2].str() +
+                       ",rear=" + best[3].str() + "D --png both.png");
+    EXPECT_NE(out[5].find("  " + best[1].str() + "  "), std::string::npos) << "the best is ranked first";
 }
 
 TEST_F(OptimizeCommand, TheCsvHoldsEveryPlacementOrTheTopN) {

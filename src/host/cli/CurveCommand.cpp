@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -14,6 +15,7 @@
 
 #include "host/PngWriter.h"
 #include "host/cli/Commands.h"
+#include "host/cli/CurveCompare.h"
 #include "host/script/GraphCapture.h"
 #include "model/CurveDisplay.h"
 #include "model/CurveLayout.h"
@@ -107,11 +109,12 @@ void writeFileWhole(const std::string& path, const std::string& text) {
 // --png: the graph screen as menu key 7 draws it for the adapter, one
 // palette entry per colour number. An adapter without the graph's mode ends
 // the display as on the PC, with "Illegal function call".
+// drawOver adds to the graph before it is captured.
 void writeGraphPng(const std::string& path, const shell::RoomSettings& settings, const std::string& adapterName,
-                   std::ostream& out) {
+                   std::ostream& out, const std::function<void()>& drawOver = {}) {
     platform::PixelScreen screen;
     try {
-        screen = captureGraphScreen(settings, *platform::findAdapterProfile(adapterName));
+        screen = captureGraphScreen(settings, *platform::findAdapterProfile(adapterName), drawOver);
     } catch (const platform::FatalError& error) {
         throw std::runtime_error(std::string(error.what()) + ": the " + adapterName +
                                  " adapter cannot show the graph screen");
@@ -193,6 +196,7 @@ void writeCurveTable(std::ostream& out, const ComputedCurve& curve) {
 int runCurveCommand(const CurveCommandOptions& options, std::ostream& out, std::ostream& err) {
     ComputedCurve curve;
     std::optional<std::string> printerText;
+    std::optional<ComputedCurve> compared;
     try {
         printerText = printerTextOf(options.print);
         if (options.csvPath && options.csvPath->empty())
@@ -208,6 +212,7 @@ int runCurveCommand(const CurveCommandOptions& options, std::ostream& out, std::
         if (options.explain && options.csvPath && *options.csvPath == "-")
             throw SettingError("--explain and --csv - would both write to standard output; give --csv a file");
         curve = computeCurve(roomSettingsFrom(options.room));
+        if (options.compare) compared = computeComparedCurve(options.room, *options.compare);
     } catch (const SettingError& error) {
         err << "muravel curve: " << error.what() << '\n';
         return 2;
@@ -215,20 +220,37 @@ int runCurveCommand(const CurveCommandOptions& options, std::ostream& out, std::
     try {
         if (options.csvPath) {
             std::ostringstream csv;
-            writeCurveCsv(csv, curve);
+            if (compared) {
+                writeComparedCsv(csv, curve, *compared);
+            } else {
+                writeCurveCsv(csv, curve);
+            }
             if (*options.csvPath == "-") {
                 out << csv.str();
             } else {
                 writeFileWhole(*options.csvPath, csv.str());
             }
         }
-        if (options.pngPath) writeGraphPng(*options.pngPath, curve.settings, options.adapterName, out);
+        // The second curve goes over the first before the screen is captured.
+        std::function<void()> drawOver;
+        if (compared) drawOver = [&] { drawComparedCurve(*compared, curve.settings); };
+        if (options.pngPath) writeGraphPng(*options.pngPath, curve.settings, options.adapterName, out, drawOver);
         if (printerText) {
             const platform::AdapterProfile profile = *platform::findAdapterProfile(options.adapterName);
             writePrintJob(*options.print.path, printedGraph(curve.settings, profile, *printerText));
         }
         if (options.explain) writePathExplanation(out, curve);
-        if (!options.csvPath && !options.explain && !options.pngPath && !printerText) writeCurveTable(out, curve);
+        if (options.explain && compared) {
+            out << "\nCompared with:\n";
+            writePathExplanation(out, *compared);
+        }
+        if (!options.csvPath && !options.explain && !options.pngPath && !printerText) {
+            writeCurveTable(out, curve);
+            if (compared) {
+                out << "\nCompared with:\n";
+                writeCurveTable(out, *compared);
+            }
+        }
         out.flush();
         if (!out) throw std::runtime_error("cannot write to standard output");
     } catch (const std::exception& error) {
@@ -258,6 +280,14 @@ void addCurveCommand(CLI::App& app) {
                             platform::adapterProfileNames() + ", or its kind code 1 to 11")
         ->capture_default_str();
     addPrintOptions(*command, options->print);
+    command->add_option("--compare", options->compare,
+                        "A second curve beside the first: the settings in which it differs, as NAME=VALUE pairs "
+                        "separated by commas, NAME one of room-height, listen, floor, side, rear, resolution "
+                        "(--compare floor=39C,side=70,rear=83D). --png draws it in yellow (dashed in the two-colour "
+                        "modes) and names it under the graph; --csv writes both curves with a first column, curve, "
+                        "of main or compare; the table and --explain show both. --print prints the first curve "
+                        "alone, as P on the graph of key 7 does")
+        ->type_name("PAIRS");
     command->add_flag("--explain", options->explain,
                       "Show each path: its boundary, distance, surface, path difference, whether it is summed, and "
                       "the first frequency at which it arrives half a wave late, the first dip it makes");

@@ -43,6 +43,7 @@ struct CurveCommandOptions {
     std::optional<std::string> pngPath;  // the graph screen key 7 draws
     std::string adapterName = "vga";     // the display adapter the graph is drawn for
     PrintOptionTexts print;              // what P sends for the graph, and to which printer kind
+    std::optional<std::string> compare;  // a second curve's settings: floor=39C,side=70,...
 };
 
 // Runs the command: the exit code, 0 on success, 2 for a bad setting or

@@ -266,11 +266,14 @@ void writeBestTable(std::ostream& out, const model::PlacementSearch& s, const mo
     writeColumns(out, columns);
     if (best.empty()) return;
     const model::Placement p = model::placementAt(s, best.front());
-    out << "\nThe curve of the best: muravel curve --room-height " << s.roomHeight << " --listen " << s.listenDistance
-        << " --floor " << model::placementEntryText(p.floor_in, s.floorSurface) << " --side "
-        << model::placementEntryText(p.side_in, s.sideSurface) << " --rear "
-        << model::placementEntryText(p.rear_in, s.rearSurface) << " --resolution " << resolutionNameOf(s.stepFactor)
-        << '\n';
+    const std::string room = "muravel curve --room-height " + std::to_string(s.roomHeight) + " --listen " +
+                             std::to_string(s.listenDistance) + " --resolution " + resolutionNameOf(s.stepFactor);
+    const std::string floor = model::placementEntryText(p.floor_in, s.floorSurface),
+                      side = model::placementEntryText(p.side_in, s.sideSurface),
+                      rear = model::placementEntryText(p.rear_in, s.rearSurface);
+    out << "\nThe curve of the best: " << room << " --floor " << floor << " --side " << side << " --rear " << rear
+        << "\nBeside a placement of yours: " << room << " --floor F --side S --rear R --compare floor=" << floor
+        << ",side=" << side << ",rear=" << rear << " --png both.png\n";
 }
 
 void writePlacementCsv(std::ostream& out, const model::PlacementSearch& s, const model::SearchResult& result,

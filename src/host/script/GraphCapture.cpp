@@ -10,7 +10,8 @@
 namespace muravel::host {
 
 platform::PixelScreen captureGraphScreen(const shell::RoomSettings& settings,
-                                         const platform::AdapterProfile& profile) {
+                                         const platform::AdapterProfile& profile,
+                                         const std::function<void()>& drawOver) {
     platform::Pc& machine = platform::pc();
     machine.reset(profile);
     shell::resetRunState();
@@ -18,8 +19,10 @@ platform::PixelScreen captureGraphScreen(const shell::RoomSettings& settings,
 
     ScriptFrontend frontend({platform::asciiKey('M')});
     std::optional<platform::PixelScreen> captured;
-    frontend.onWait = [&captured](const platform::Pc& pc) {
-        if (!captured && pc.inGraphicsMode()) captured = pc.graphics();
+    frontend.onWait = [&captured, &drawOver](const platform::Pc& pc) {
+        if (captured || !pc.inGraphicsMode()) return;
+        if (drawOver) drawOver();
+        captured = pc.graphics();
     };
     platform::Frontend* previous = machine.frontend();
     machine.attach(&frontend);

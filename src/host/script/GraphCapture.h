@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "platform/AdapterProfile.h"
 #include "platform/PixelScreen.h"
 #include "shell/RoomSettings.h"
@@ -10,8 +12,11 @@ namespace muravel::host {
 // screen as it stands when the display waits for its result key; M then
 // leaves the graph. A mode the adapter cannot show ends the display with
 // platform::FatalError, as on the PC; std::runtime_error when the display
-// never reached its key wait (a refused resolution).
+// never reached its key wait (a refused resolution). drawOver, when given,
+// runs with the finished graph on the screen, just before it is captured:
+// what a caller adds to the graph with the canvas.
 platform::PixelScreen captureGraphScreen(const shell::RoomSettings& settings,
-                                         const platform::AdapterProfile& profile);
+                                         const platform::AdapterProfile& profile,
+                                         const std::function<void()>& drawOver = {});
 
 } // namespace muravel::host
