@@ -126,7 +126,7 @@ struct Graphs {
     platform::PixelScreen alone, both;
 };
 Graphs graphsOf(const char* adapter, const host::ComputedCurve& main, const host::ComputedCurve& compared) {
-    const platform::AdapterProfile& profile = *platform::findAdapterProfile(adapter);
+    const platform::AdapterProfile profile = *platform::findAdapterProfile(adapter);
     Graphs g;
     g.alone = host::captureGraphScreen(main.settings, profile);
     g.both = host::captureGraphScreen(main.settings, profile, [&] { host::drawComparedCurve(compared, main.settings); });
