@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What the window frontend costs while it waits for a key: the CPU time the
 # program (and the X server drawing for it) uses over a few idle seconds on
-# the menu, with the cursor blinking, and in an entry field. Runs on a
-# virtual X display. Usage: window_idle.sh PATH-TO-MURAVEL [SECONDS]
+# the menu with the cursor blinking, on the graph and in an entry field. Runs
+# on a virtual X display. Usage: window_idle.sh PATH-TO-MURAVEL [SECONDS]
 set -u
 program=$(realpath "${1:?usage: window_idle.sh PATH-TO-MURAVEL [SECONDS]}")
 seconds=${2:-3}
@@ -38,6 +38,9 @@ measure() {  # what
            what, p / 1e6, s, p / 1e7 / s, x / 1e6, x / 1e7 / s }'
 }
 measure "idle on the menu:"
-xdotool key --window "$win" 1 2>/dev/null || xdotool key 1
+xdotool key 7
+measure "idle on the graph:"
+xdotool key m
+sleep 0.5
+xdotool key 1
 measure "idle in an entry field:"
-xdotool key Escape 9

@@ -2,9 +2,9 @@
 # The window frontend on a virtual X display with a window manager, driven as
 # a user would: the window opens and shows the menu (blue frame, red panel,
 # text drawn); keys typed into it edit a setting (Alt+C clears the field);
-# F11 and Alt+Enter switch full screen on and off; 9 exits with code 0, and
-# so does closing the window; a signal ends it; with no display the program
-# says so and exits 1.
+# 7 shows the graph pixel-exact and M returns; 9 exits with code 0. F11 and
+# Alt+Enter switch full screen on and off; closing the window exits with code
+# 0; a signal ends the program; with no display it says so and exits 1.
 # MURAVEL_E2E_SHOTS=DIR keeps the screenshots.
 set -u
 program=$(realpath "$1")
@@ -121,6 +121,20 @@ edited() {
 }
 eventually edited || fail "room height does not read 120 like the listening distance" \
   "($differs pixels differ from it, $changed from 108)"
+
+# 7 shows the graph: the 640x350 mode's brown grid, every pixel one of the
+# 16 colours (enlarged without smoothing); M returns to the menu.
+palette="000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA 555555 5555FF 55FF55 55FFFF FF5555 FF55FF FFFF55 FFFFFF"
+colours_of() { convert "$1" -unique-colors txt:- | awk 'NR > 1 {print toupper(substr($3, 2, 6))}'; }
+graph_shown() { shot=$(shoot graph) && colours_of "$shot" | grep -qx AA5500; }
+xdotool key 7
+eventually graph_shown || fail "7 did not show the graph"
+expect_cell "$shot" 13 40 000000 "graph background"
+for colour in $(colours_of "$shot"); do
+  [[ " $palette " == *" $colour "* ]] || fail "the graph shows #$colour, not a colour of the PC ($shot)"
+done
+xdotool key m
+eventually menu_drawn || fail "M did not return to the menu"
 
 xdotool key 9
 ended; code=$?
