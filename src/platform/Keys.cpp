@@ -64,6 +64,12 @@ PcKey functionKey(int n) {
 }
 
 PcKey altKey(char letterOrDigit) {
+    // The BIOS gives Alt with the top-row keys scan codes of their own,
+    // 78h for Alt+1 up to 81h for Alt+0, then 82h and 83h for Alt+- and Alt+=.
+    if (letterOrDigit >= '1' && letterOrDigit <= '9') return {0, uint8_t(0x78 + letterOrDigit - '1')};
+    if (letterOrDigit == '0') return {0, 0x81};
+    if (letterOrDigit == '-') return {0, 0x82};
+    if (letterOrDigit == '=') return {0, 0x83};
     return {0, scanCodeOfAscii(uint8_t(std::tolower(static_cast<unsigned char>(letterOrDigit))))};
 }
 

@@ -102,6 +102,8 @@ TEST(KeyScript, NamesAndCharacters) {
     EXPECT_EQ(*keys, expected);
     EXPECT_EQ(altKey('c'), (PcKey{0, 0x2E}));
     EXPECT_EQ(altKey('r'), (PcKey{0, 0x13}));
+    EXPECT_EQ(altKey('1'), (PcKey{0, 0x78}));
+    EXPECT_EQ(altKey('0'), (PcKey{0, 0x81}));
     EXPECT_FALSE(parseKeyScript("<Nope>"));
     EXPECT_FALSE(parseKeyScript("<F13>"));
     EXPECT_FALSE(parseKeyScript("<Enter"));
