@@ -65,7 +65,7 @@ void BM_Key7ToPicture(benchmark::State& state, GraphicsMethod method, CellSize c
             clearok(curscr, TRUE);  // the menu was on the screen before
             presenter->drawCells(pc.graphics(), view);
             refresh();
-            presenter->writePicture(pc.graphics(), view);
+            presenter->writePicture();
             seconds = std::chrono::duration<double>(Clock::now() - start).count();
             shown = true;
         };

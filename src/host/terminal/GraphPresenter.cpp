@@ -32,9 +32,8 @@ void drawTextRows(const platform::PixelScreen& screen, TerminalColours& colours,
 class TextPresenter : public GraphPresenter {
 public:
     explicit TextPresenter(TerminalColours& colours) : colours_(colours) {}
-    GraphicsMethod method() const override { return GraphicsMethod::Text; }
     void drawCells(const platform::PixelScreen& screen, const TerminalView&) override { drawTextRows(screen, colours_, 1); }
-    void writePicture(const platform::PixelScreen&, const TerminalView&) override {}
+    void writePicture() override {}
     void hide() override {}
 
 private:
@@ -44,12 +43,11 @@ private:
 class SixelPresenter : public GraphPresenter {
 public:
     SixelPresenter(TerminalColours& colours, int outFd) : colours_(colours), outFd_(outFd) {}
-    GraphicsMethod method() const override { return GraphicsMethod::Sixel; }
     void drawCells(const platform::PixelScreen& screen, const TerminalView& view) override {
         picture_ = sixelPicture(screen, view);
         drawTextRows(screen, colours_, picture_.coveredRows + 1);
     }
-    void writePicture(const platform::PixelScreen&, const TerminalView&) override { writeAll(outFd_, picture_.bytes); }
+    void writePicture() override { writeAll(outFd_, picture_.bytes); }
     // The image lives in the terminal's cells: the frontend's full repaint clears it.
     void hide() override { picture_ = {}; }
 
@@ -62,12 +60,11 @@ private:
 class KittyPresenter : public GraphPresenter {
 public:
     explicit KittyPresenter(int outFd) : outFd_(outFd) {}
-    GraphicsMethod method() const override { return GraphicsMethod::Kitty; }
     void drawCells(const platform::PixelScreen& screen, const TerminalView& view) override {
         picture_ = kittyPicture(screen, view);
         erase();
     }
-    void writePicture(const platform::PixelScreen&, const TerminalView&) override {
+    void writePicture() override {
         writeAll(outFd_, picture_.bytes);
         shown_ = true;
     }

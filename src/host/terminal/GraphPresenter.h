@@ -15,13 +15,12 @@ class TerminalColours;
 class GraphPresenter {
 public:
     virtual ~GraphPresenter() = default;
-    virtual GraphicsMethod method() const = 0;
     // Fills the curses screen: blank cells where the picture will lie, the
     // graph in characters elsewhere.
     virtual void drawCells(const platform::PixelScreen& screen, const TerminalView& view) = 0;
     // After curses has written its cells: the picture itself, needed when the
     // screen changed or curses repainted it.
-    virtual void writePicture(const platform::PixelScreen& screen, const TerminalView& view) = 0;
+    virtual void writePicture() = 0;
     // The graph is left: removes what curses does not know of. The frontend
     // then has curses clear and repaint the whole screen.
     virtual void hide() = 0;

@@ -122,8 +122,8 @@ const std::vector<CapabilityRule>& capabilityRules() {
         {"dumb terminal",  {{&Env::term, Test::Equals, "dumb"}},                                        false, Permit::Never,      Permit::Never},
         {"Linux console",  {{&Env::term, Test::Equals, "linux"}},                                       false, Permit::Never,      Permit::Never},
         // TERM=xterm-kitty is set by kitty alone and survives ssh, where the
-        // replies may come too late.
-        {"kitty",          {{&Env::term, Test::Equals, "xterm-kitty"}, {&Env::kittyWindowId, Test::IsSet, {}}}, true, Permit::Assumed, Permit::IfAnswered},
+        // replies may come too late; kitty has no sixel.
+        {"kitty",          {{&Env::term, Test::Equals, "xterm-kitty"}, {&Env::kittyWindowId, Test::IsSet, {}}}, true, Permit::Assumed, Permit::Never},
         {"terminal",       {},                                                                          true,  Permit::IfAnswered, Permit::IfAnswered},
     };
     return rules;
@@ -174,11 +174,10 @@ TerminalCapabilities detectCapabilities(const TerminalEnvironment& env, const Te
 std::string capabilityQueries(const CapabilityRule& rule) {
     std::string queries;
     if (rule.kitty != Permit::Never) queries = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";  // may it show images?
-    return queries +
-           "\x1b[16t"                                   // cell size in pixels
-           "\x1b[14t"                                   // text area size in pixels
-           "\x1b[?2;1S"                                 // largest sixel image
-           "\x1b[c";                                    // DA1, answered by every terminal
+    queries += "\x1b[16t"   // cell size in pixels
+               "\x1b[14t";  // text area size in pixels
+    if (rule.sixel != Permit::Never) queries += "\x1b[?2;1S";  // largest sixel image
+    return queries + "\x1b[c";  // DA1, answered by every terminal
 }
 
 } // namespace muravel::host::terminal

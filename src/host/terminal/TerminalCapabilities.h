@@ -101,7 +101,8 @@ TerminalCapabilities detectCapabilities(const TerminalEnvironment& env, const Te
 // text area sizes, the sixel size limit, then DA1, which every terminal
 // answers, as the sentinel. The kitty query is an APC, which tmux and GNU
 // screen take as a new pane title or status line, so it is only sent where
-// the rule lets kitty images be shown at all.
+// the rule lets kitty images be shown at all; the sixel size only where
+// sixel may be shown.
 std::string capabilityQueries(const CapabilityRule& rule);
 
 } // namespace muravel::host::terminal

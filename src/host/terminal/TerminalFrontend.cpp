@@ -195,7 +195,7 @@ void TerminalFrontend::present(platform::Pc& pc) {
         graph_->drawCells(pc.graphics(), here);
         refresh();
         // After curses has written its cells, so they cannot land on the picture.
-        graph_->writePicture(pc.graphics(), here);
+        graph_->writePicture();
         graphShown_ = true;
     } else {
         leaveGraph();
@@ -209,10 +209,11 @@ void TerminalFrontend::present(platform::Pc& pc) {
 void TerminalFrontend::handleResize() {
     window_ = windowSize();
     if (window_.rows > 0 && window_.cols > 0) resizeterm(window_.rows, window_.cols);
-    // A new font size shows in the window's pixel size, or in the answer to
-    // the cell size query where the terminal gave that at start.
-    const CellSize cell = cellSizeOf(replies_, window_);
-    if (cell.known()) caps_.cell = cell;
+    // A new font size shows in the window's pixel size at once, and in the
+    // answer to the cell size query, asked again where the terminal gave one
+    // at start; that answer settles it when it comes (noteLateReply).
+    const CellSize fromWindow = cellSizeOf(TerminalReplies{}, window_);
+    if (fromWindow.known()) caps_.cell = fromWindow;
     if (replies_.cellWidth > 0 && caps_.method != GraphicsMethod::Text) writeAll(STDOUT_FILENO, "\x1b[16t");
     needsRepaint_ = true;
 }

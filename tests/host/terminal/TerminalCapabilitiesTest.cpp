@@ -93,7 +93,7 @@ TEST(TerminalCapabilities, MuravelGraphicsOverridesTheTable) {
     };
     const Case cases[] = {
         {"text", kTerminals[2], GraphicsMethod::Text},    // kitty shown as text
-        {"sixel", kTerminals[2], GraphicsMethod::Sixel},  // kitty speaks sixel too
+        {"sixel", kTerminals[2], GraphicsMethod::Sixel},  // the choice stands, shown or not
         {"kitty", kTerminals[5], GraphicsMethod::Kitty},  // tmux: the user knows better
         {"auto", kTerminals[0], GraphicsMethod::Sixel},
         {"", kTerminals[2], GraphicsMethod::Kitty},
@@ -151,6 +151,13 @@ TEST(TerminalCapabilities, MultiplexersAreNotSentTheKittyQuery) {
         EXPECT_EQ(capabilityQueries(rule).find("\x1b_G") == std::string::npos, multiplexer);
         EXPECT_TRUE(capabilityQueries(rule).ends_with("\x1b[c"));
     }
+}
+
+TEST(TerminalCapabilities, KittyIsNotAskedForTheSixelSize) {
+    const auto& rule = ruleFor(kTerminals[2].env);
+    EXPECT_EQ(rule.name, "kitty");
+    EXPECT_EQ(capabilityQueries(rule).find("\x1b[?2;1S"), std::string::npos);
+    EXPECT_NE(capabilityQueries(ruleFor(kTerminals[0].env)).find("\x1b[?2;1S"), std::string::npos);
 }
 
 TEST(TerminalCapabilities, RepliesToOtherImagesAreNotOurs) {
