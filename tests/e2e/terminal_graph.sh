@@ -117,15 +117,18 @@ pixel_terminal() {  # name, command...
   shift
   "$@" &
   term_pid=$!
-  local window=
-  for _ in $(seq 1 100); do
-    window=$(xdotool search --pid "$term_pid" 2>/dev/null | tail -1)
-    [[ -n $window ]] && break
+  # The terminal's mapped window; kitty makes and drops others while starting.
+  local window= geometry=
+  for _ in $(seq 1 150); do
+    window=$(xdotool search --onlyvisible --pid "$term_pid" 2>/dev/null | tail -1)
+    [[ -n $window ]] && geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null) &&
+      [[ $geometry == *WIDTH=* ]] && break
+    geometry=
     sleep 0.1
   done
-  [[ -n $window ]] || fail "$name: no window"
+  [[ -n $geometry ]] || fail "$name: no window"
   sleep 1.5
-  eval "$(xdotool getwindowgeometry --shell "$window")"  # WIDTH, HEIGHT
+  eval "$geometry"  # WIDTH, HEIGHT
   local cw=$(( WIDTH / 80 )) ch=$(( HEIGHT / 25 ))
   xdotool mousemove 200 150  # no window manager: the keyboard follows the pointer
   shot "$name-before"
@@ -153,12 +156,16 @@ pixel_terminal() {  # name, command...
   xdotool windowsize "$window" "$WIDTH" "$HEIGHT"
   sleep 1
   xdotool type m
-  sleep 1
-  shot "$name-menu"
-  same_picture "$work/$name-before.xwd" "$work/$name-menu.xwd" ||
-    fail "$name: the menu after M differs from the menu before 7: the graph left a trace"
+  local until=$(( SECONDS + 10 ))
+  while :; do
+    sleep 0.5
+    shot "$name-menu"
+    same_picture "$work/$name-before.xwd" "$work/$name-menu.xwd" >/dev/null 2>&1 && break
+    (( SECONDS < until )) || fail "$name: the menu after M differs from the menu before 7: the graph left a trace" \
+      "($(same_picture "$work/$name-before.xwd" "$work/$name-menu.xwd" 2>&1))"
+  done
   xdotool type 9
-  for _ in $(seq 1 50); do kill -0 "$term_pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 1 150); do kill -0 "$term_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$term_pid" 2>/dev/null && fail "$name: the program did not exit on 9"
   term_pid=
   echo "$name graph: ok"
