@@ -201,8 +201,11 @@ TEST_F(CurveCommand, BadValuesEndWithAClearMessageAndExitCodeTwo) {
          "muravel curve: --resolution 'FOO': resolution must be LOW, MED, HIGH, VHIGH or SHIGH\n"},
         {{"--resolution", " MED"},
          "muravel curve: --resolution ' MED': resolution must be LOW, MED, HIGH, VHIGH or SHIGH\n"},
-        {{"--explain", "--csv", "-"}, "muravel curve: --explain and --csv - would both write to standard output; give "
-                                      "--csv a file\n"},
+        {{"--explain", "--csv", "-"}, "muravel curve: --explain, --csv -, --png - and --print - would share standard "
+                                      "output; give all but one of them a file\n"},
+        {{"--png", "-", "--print", "-", "--printer", "laser150"},
+         "muravel curve: --explain, --csv -, --png - and --print - would share standard output; give all but one of "
+         "them a file\n"},
         {{"--csv", ""}, "muravel curve: --csv needs a file name, or - for standard output\n"},
     };
     for (const auto& c : cases) {

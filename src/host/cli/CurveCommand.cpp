@@ -1,5 +1,7 @@
 #include "host/cli/CurveCommand.h"
 
+#include "host/OutputFile.h"
+
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
@@ -72,40 +74,6 @@ std::string settingsLine(const shell::RoomSettings& s) {
            shownEntry(s.resolutionName);
 }
 
-// Writes the text to the file whole or not at all: into a file beside it,
-// renamed over it once complete. Anything but a plain file (a device, a
-// pipe) is written in place.
-void writeFileWhole(const std::string& path, const std::string& text) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        std::ofstream out(path, std::ios::binary);
-        out << text;
-        out.flush();
-        if (!out) throw std::runtime_error("cannot write " + path);
-        return;
-    }
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("cannot write " + path + ": cannot create " + temporary);
-        out << text;
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temporary, ec);
-            throw std::runtime_error("cannot write " + path);
-        }
-    }
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw std::runtime_error("cannot write " + path + ": " + ec.message());
-    }
-}
-
 // --png: the graph screen as menu key 7 draws it for the adapter, one
 // palette entry per colour number. An adapter without the graph's mode ends
 // the display as on the PC, with "Illegal function call".
@@ -121,7 +89,7 @@ void writeGraphPng(const std::string& path, const shell::RoomSettings& settings,
     }
     const std::vector<uint8_t> png = encodePng(screen);
     if (path == "-") out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    else writeFileWhole(path, std::string(png.begin(), png.end()));
+    else writeOutputFile(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 
 } // namespace
@@ -203,14 +171,16 @@ int runCurveCommand(const CurveCommandOptions& options, std::ostream& out, std::
             throw SettingError("--csv needs a file name, or - for standard output");
         if (options.pngPath && options.pngPath->empty())
             throw SettingError("--png needs a file name, or - for standard output");
-        if (options.pngPath && *options.pngPath == "-" &&
-            (options.explain || (options.csvPath && *options.csvPath == "-")))
-            throw SettingError("--png - shares standard output with nothing; give the other output a file");
+        // Standard output takes one of the outputs at most.
+        const int toStandardOutput = int(options.explain) + int(options.csvPath && *options.csvPath == "-") +
+                                     int(options.pngPath && *options.pngPath == "-") +
+                                     int(options.print.path && *options.print.path == "-");
+        if (toStandardOutput > 1)
+            throw SettingError("--explain, --csv -, --png - and --print - would share standard output; "
+                               "give all but one of them a file");
         if (!platform::findAdapterProfile(options.adapterName))
             throw SettingError("--adapter '" + options.adapterName + "': choose one of " +
                                platform::adapterProfileNames() + ", or a kind code 1 to 11");
-        if (options.explain && options.csvPath && *options.csvPath == "-")
-            throw SettingError("--explain and --csv - would both write to standard output; give --csv a file");
         curve = computeCurve(roomSettingsFrom(options.room));
         if (options.compare) compared = computeComparedCurve(options.room, *options.compare);
     } catch (const SettingError& error) {
@@ -228,7 +198,7 @@ int runCurveCommand(const CurveCommandOptions& options, std::ostream& out, std::
             if (*options.csvPath == "-") {
                 out << csv.str();
             } else {
-                writeFileWhole(*options.csvPath, csv.str());
+                writeOutputFile(*options.csvPath, csv.str());
             }
         }
         // The second curve goes over the first before the screen is captured.
@@ -237,7 +207,9 @@ int runCurveCommand(const CurveCommandOptions& options, std::ostream& out, std::
         if (options.pngPath) writeGraphPng(*options.pngPath, curve.settings, options.adapterName, out, drawOver);
         if (printerText) {
             const platform::AdapterProfile profile = *platform::findAdapterProfile(options.adapterName);
-            writePrintJob(*options.print.path, printedGraph(curve.settings, profile, *printerText));
+            const std::string job = printedGraph(curve.settings, profile, *printerText);
+            if (*options.print.path == "-") out << job;
+            else writeOutputFile(*options.print.path, job);
         }
         if (options.explain) writePathExplanation(out, curve);
         if (options.explain && compared) {

@@ -1,5 +1,7 @@
 #include "host/cli/OptimizeCommand.h"
 
+#include "host/OutputFile.h"
+
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -104,38 +106,6 @@ std::pair<std::string_view, std::string_view> rangeEnds(std::string_view text) {
 }
 
 std::string rangeText(int first, int last) { return std::to_string(first) + ".." + std::to_string(last); }
-
-// Writes to a plain file whole or not at all: into a file beside it, renamed
-// over it once complete, so a failed write leaves an earlier file as it was.
-// Anything but a plain file (a device, a pipe) is written in place.
-template <class Write>
-void writeFileWhole(const std::string& path, Write&& write) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        std::ofstream out(path, std::ios::binary);
-        write(out);
-        out.flush();
-        if (!out) throw std::runtime_error("cannot write " + path);
-        return;
-    }
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + path + ": cannot create " + temporary);
-    write(out);
-    out.close();
-    if (!out) {
-        fs::remove(temporary, ec);
-        throw std::runtime_error("cannot write " + path);
-    }
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw std::runtime_error("cannot write " + path + ": " + ec.message());
-    }
-}
 
 struct Column {
     std::string heading, unit;
@@ -325,7 +295,7 @@ int runOptimizeCommand(const OptimizeCommandOptions& options, std::ostream& out,
             writePlacementCsv(out, search, result, only);
         } else {
             if (options.csvPath)
-                writeFileWhole(*options.csvPath, [&](std::ostream& file) { writePlacementCsv(file, search, result, only); });
+                writeOutputFile(*options.csvPath, [&](std::ostream& file) { writePlacementCsv(file, search, result, only); });
             writeBestTable(out, search, result, best);
         }
         out.flush();

@@ -1,18 +1,13 @@
 #include "host/cli/PrintOptions.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
-#include <cstring>
 
 #include "host/cli/RoomOptions.h"
 #include "host/script/ScriptFrontend.h"
 #include "model/CurveDisplay.h"
 #include "platform/Pc.h"
-#include "platform/TextFiles.h"
 #include "printer/PrinterSetup.h"
 #include "printer/PrinterStatus.h"
 #include "shell/MainMenu.h"
@@ -91,27 +86,6 @@ std::string printedGraph(const shell::RoomSettings& settings, const platform::Ad
     }
     detach();
     return capture.bytes;
-}
-
-void writePrintJob(const std::string& path, std::string_view bytes) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-        // A printer device or a pipe takes the job in place.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        bool ok = fd >= 0;
-        while (ok && !bytes.empty()) {
-            const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) continue;
-            ok = n > 0;
-            if (ok) bytes.remove_prefix(size_t(n));
-        }
-        const int error = errno;
-        if (fd >= 0) ::close(fd);
-        if (!ok) throw std::runtime_error("cannot write " + path + ": " + std::strerror(error));
-        return;
-    }
-    const platform::FileOutcome written = platform::replaceWholeFile(path, bytes);
-    if (!written.ok) throw std::runtime_error("cannot write " + path + ": " + written.reason);
 }
 
 } // namespace muravel::host

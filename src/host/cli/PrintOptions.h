@@ -34,8 +34,4 @@ std::optional<std::string> printerTextOf(const PrintOptionTexts& texts);
 std::string printedGraph(const shell::RoomSettings& settings, const platform::AdapterProfile& profile,
                          std::string_view dpiText);
 
-// Writes the job to the file whole or not at all; a device or a pipe of that
-// name gets the bytes as they are. std::runtime_error naming the file.
-void writePrintJob(const std::string& path, std::string_view bytes);
-
 } // namespace muravel::host
