@@ -1,0 +1,34 @@
+# Fuzz targets: fuzz/NAME.cpp becomes the libFuzzer program fuzz_NAME. They
+# are built only with MURAVEL_FUZZ (the `fuzz` preset: clang++ with the
+# address and undefined-behaviour sanitizers for the whole build). The library
+# gets the fuzzer's coverage instrumentation without its main(); only the fuzz
+# programs link the fuzzer itself.
+if(NOT MURAVEL_FUZZ)
+  return()
+endif()
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "MURAVEL_FUZZ needs clang++ (libFuzzer); use the `fuzz` preset")
+endif()
+
+target_compile_options(muravel_core PRIVATE -fsanitize=fuzzer-no-link)
+# The program links the instrumented library too: give it the coverage
+# callbacks' runtime without a fuzzer main.
+target_link_options(muravel PRIVATE -fsanitize=fuzzer-no-link)
+
+# The targets' bodies live with the hardening tests, which replay the seed
+# corpora and the kept crashes through them.
+file(GLOB MURAVEL_FUZZ_SUPPORT CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/hardening/fuzzing/*.cpp)
+list(APPEND MURAVEL_FUZZ_SUPPORT ${CMAKE_CURRENT_SOURCE_DIR}/tests/hardening/ProgramChecks.cpp)
+
+file(GLOB MURAVEL_FUZZ_TARGETS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
+set(MURAVEL_FUZZ_NAMES "")
+foreach(source IN LISTS MURAVEL_FUZZ_TARGETS)
+  get_filename_component(name ${source} NAME_WE)
+  add_executable(fuzz_${name} ${source} ${MURAVEL_FUZZ_SUPPORT})
+  target_include_directories(fuzz_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(fuzz_${name} PRIVATE muravel_core)
+  list(APPEND MURAVEL_FUZZ_NAMES fuzz_${name})
+endforeach()
+add_custom_target(fuzz_all DEPENDS ${MURAVEL_FUZZ_NAMES})

@@ -1,0 +1,8 @@
+// libFuzzer program: the terminal key decoder on any byte stream
+// (tests/hardening/fuzzing/KeyDecoderInput.cpp says what must hold).
+#include "FuzzMain.h"
+#include "hardening/fuzzing/FuzzInputs.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return reportFinding("key_decoder", muravel::hardening::keyDecoderInput({data, size}));
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The fuzz targets' bodies: each runs one input through its part of the
+// program and checks what must hold, answering what went wrong (empty when
+// nothing did). The libFuzzer programs in fuzz/ abort on an answer; the test
+// suite replays the seed corpora and every crash kept in tests/data/fuzz/
+// through the same functions.
+namespace muravel::hardening {
+
+using FuzzInput = std::span<const uint8_t>;
+
+std::string keyDecoderInput(FuzzInput input);
+// Runs in the current directory, whose MURAVPR.INI it replaces.
+std::string programKeysInput(FuzzInput input);
+
+struct FuzzTarget {
+    std::string_view name;  // fuzz/NAME.cpp, fuzz/corpus/NAME/, tests/data/fuzz/NAME/
+    std::string (*run)(FuzzInput);
+};
+std::span<const FuzzTarget> fuzzTargets();
+
+} // namespace muravel::hardening
