@@ -126,6 +126,11 @@ Screen recogniseText(const std::vector<TextCell>& cells) {
     return Screen::Unknown;
 }
 
+std::string tableRowProblem(const std::vector<TextCell>& cells, int row, const std::string& expected) {
+    return "menu row " + std::to_string(row) + " shows \"" + rowBytes(cells, row, 5, expected.size()) + "\" for the stored \"" +
+           expected + "\"";
+}
+
 std::string textScreenProblem(const std::vector<TextCell>& cells, Screen screen, const shell::RoomSettings& s) {
     if (screen != Screen::Menu && screen != Screen::EntryField && screen != Screen::CurveRefused) return {};
     // The table rows up to the entry field's first cell: the label, the value
@@ -141,9 +146,7 @@ std::string textScreenProblem(const std::vector<TextCell>& cells, Screen screen,
     for (int i = 0; i < 6; ++i) {
         std::string expected = rows[i];
         expected.resize(35, ' ');
-        if (showsAt(cells, 5 + i, 5, expected)) continue;
-        const std::string shown = rowBytes(cells, 5 + i, 5, 35);
-        return "menu row " + std::to_string(5 + i) + " shows \"" + shown + "\" for the stored \"" + expected + "\"";
+        if (!showsAt(cells, 5 + i, 5, expected)) return tableRowProblem(cells, 5 + i, expected);
     }
     return {};
 }
