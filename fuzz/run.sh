@@ -16,6 +16,7 @@ seconds=${1:-60}
 [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "usage: fuzz/run.sh [SECONDS] [TARGET...]" >&2; exit 2; }
 shift $(( $# > 0 ? 1 : 0 ))
 
+scripts/install-deps --test
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target fuzz_all >/dev/null
 
