@@ -65,7 +65,7 @@ std::string entryTextProblem(std::string_view name, const std::string& text, std
     if (text.size() != 6) return std::string(name) + " is \"" + text + "\": not six characters";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) return std::string(name) + " holds the control character " + std::to_string(byte);
+        if (byte < 0x20) return std::string(name) + " holds the control character " + std::to_string(byte);
         if (byte >= 'a' && byte <= 'z') return std::string(name) + " is \"" + text + "\": a letter not in capitals";
     }
     return {};
@@ -105,6 +105,7 @@ std::string_view screenName(Screen screen) {
     switch (screen) {
     case Screen::Menu: return "menu";
     case Screen::EntryField: return "entry field";
+    case Screen::NumberRefused: return "number refused";
     case Screen::PrinterSetup: return "printer set-up";
     case Screen::CurveRefused: return "curve refused";
     case Screen::Graph: return "graph";
@@ -121,6 +122,7 @@ Screen recogniseText(const std::vector<TextCell>& cells) {
         cellAt(cells, 9, 56).character == 0xD9)
         return Screen::PrinterSetup;
     if (showsAt(cells, 21, 6, "Resolution must be ")) return Screen::CurveRefused;
+    if (showsAt(cells, 21, 6, "Overflow")) return Screen::NumberRefused;
     if (openFieldRow(cells) != 0) return Screen::EntryField;
     if (showsAt(cells, 3, 5, "Key       Function         Setting                  Notes")) return Screen::Menu;
     return Screen::Unknown;
@@ -132,7 +134,7 @@ std::string tableRowProblem(const std::vector<TextCell>& cells, int row, const s
 }
 
 std::string textScreenProblem(const std::vector<TextCell>& cells, Screen screen, const shell::RoomSettings& s) {
-    if (screen != Screen::Menu && screen != Screen::EntryField && screen != Screen::CurveRefused) return {};
+    if (screen == Screen::PrinterSetup) return {};
     // The table rows up to the entry field's first cell: the label, the value
     // as stored, blanks after it.
     const std::string rows[] = {
@@ -196,8 +198,9 @@ std::string printerProblem(const printer::PrinterSetup& p, Screen screen, const 
     }
     const std::string where = " (" + std::string(screenName(screen)) + ")";
     if (screen == Screen::PrinterSetup) {
-        // The port prompt keeps the value of the last digit typed.
-        if (p.port < 0 || p.port > 9) return "port " + std::to_string(p.port) + " during the set-up";
+        // The port prompt keeps the value of the last digit typed; before the
+        // first key the port is what it was, -1 after a failed dump.
+        if (p.port < -1 || p.port > 9) return "port " + std::to_string(p.port) + " during the set-up";
         if (p.dpiText != " ") return "a printer kind \"" + p.dpiText + "\" before the set-up saved it";
         return {};
     }

@@ -18,14 +18,14 @@
 // an empty text when it holds, or says what is wrong.
 namespace muravel::hardening {
 
-enum class Screen { Menu, EntryField, PrinterSetup, CurveRefused, Graph, Unknown };
-inline constexpr int kScreenKinds = 6;
+enum class Screen { Menu, EntryField, NumberRefused, PrinterSetup, CurveRefused, Graph, Unknown };
+inline constexpr int kScreenKinds = 7;
 std::string_view screenName(Screen screen);
 
 // Recognises the screen from what the PC shows: the graph is the graphics
 // mode; the text screens all keep the menu's frame and differ by what lies
 // over it (the set-up box, an entry field in the edit colours, the refusal
-// of a curve on row 21).
+// of a number beyond 16 bits or of a curve on row 21).
 Screen recogniseScreen(const platform::Pc& pc);
 
 // The screen against the records: the graph shows something; on the menu
