@@ -112,6 +112,7 @@ void writePng(const std::string& path, const IndexedImage& image) {
 std::vector<uint32_t> paletteOf(const platform::PixelScreen& screen) {
     std::vector<uint32_t> palette;
     const int colours = screen.colourCount == 2 ? 2 : 16;
+    palette.reserve(size_t(colours));
     for (int n = 0; n < colours; ++n) palette.push_back(platform::displayedColour(screen, uint8_t(n)));
     return palette;
 }

@@ -350,7 +350,7 @@ private:
             break;
         }
         case 'K': bitImage(60); break;
-        case 'L': bitImage(120); break;
+        case 'L':
         case 'Y': bitImage(120); break;
         case 'Z': bitImage(240); break;
         case '*': {

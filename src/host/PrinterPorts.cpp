@@ -11,8 +11,6 @@
 
 #include "printer/PrinterStatus.h"
 
-extern char** environ;
-
 namespace muravel::host {
 
 using printer::PrinterStatus;

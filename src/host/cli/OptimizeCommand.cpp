@@ -156,7 +156,7 @@ void ProgressBar::update(int64_t done, int64_t total, std::chrono::steady_clock:
                       std::to_string(total);
     if (done > 0) {
         const double seconds = std::chrono::duration<double>(elapsed).count();
-        bar += ", about " + std::to_string(int(seconds * double(total - done) / double(done) + 0.5)) + " s left";
+        bar += ", about " + std::to_string(std::lround(seconds * double(total - done) / double(done))) + " s left";
     }
     err_ << bar << "\x1b[K" << std::flush;
 }
