@@ -1,5 +1,5 @@
 // libFuzzer program: the terminal key decoder on any byte stream
-// (tests/hardening/fuzzing/KeyDecoderInput.cpp says what must hold).
+// (what must hold: tests/hardening/fuzzing/KeyDecoderInput.cpp).
 #include "FuzzMain.h"
 #include "hardening/fuzzing/FuzzInputs.h"
 

@@ -14,7 +14,10 @@ namespace muravel::hardening {
 using FuzzInput = std::span<const uint8_t>;
 
 std::string keyDecoderInput(FuzzInput input);
-// Runs in the current directory, whose MURAVPR.INI it replaces.
+std::string readNumberInput(FuzzInput input);
+std::string printJobInput(FuzzInput input);
+// These two run in the current directory, whose MURAVPR.INI they replace.
+std::string settingsFileInput(FuzzInput input);
 std::string programKeysInput(FuzzInput input);
 
 struct FuzzTarget {

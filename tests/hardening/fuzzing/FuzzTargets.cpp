@@ -5,8 +5,11 @@
 namespace muravel::hardening {
 
 std::span<const FuzzTarget> fuzzTargets() {
-    static const std::array<FuzzTarget, 2> targets{{
+    static const std::array<FuzzTarget, 5> targets{{
         {"key_decoder", keyDecoderInput},
+        {"read_number", readNumberInput},
+        {"settings_file", settingsFileInput},
+        {"print_job", printJobInput},
         {"program_keys", programKeysInput},
     }};
     return targets;
