@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Printer sinks that fail, in a real terminal: a pipe whose reader exits after
+# 100 bytes, a full device, a file that reaches the size limit mid-job, and a
+# slow command. What must hold for each: no crash (the graph stays as it was
+# after P, M brings the menu back, 9 exits with 0); the terminal restored;
+# nothing lost (the bytes that reached the sink are the start of the job P
+# sends, and a slow sink gets it whole; MURAVPR.INI is as it was).
+set -u
+program=$1
+source "$(dirname "$0")/lib/faults.sh"
+
+"$program" curve --print job.expected --printer laser150 >/dev/null || fail "no reference job"
+size=$(stat -c %s job.expected)
+
+# Keys typed while the program works are dropped, as on the PC: each P is
+# given time to finish (PAUSE seconds) before the next key.
+pause=0.5
+print_through() {  # what, then the environment of the run
+  local what=$1 graph
+  shift
+  step=$what
+  printf ' 1            150\r\n' > MURAVPR.INI
+  rm -f got.bin LPT1.PRN
+  start "$@"
+  goto graph
+  graph=$(settled)
+  keys P
+  sleep "$pause"
+  [[ "$(settled)" == "$graph" ]] || fail "the graph changed after P"
+  [[ -e exit.txt ]] && fail "the program ended"
+  keys p
+  sleep "$pause"
+  finish graph
+  keys 9
+  ended_with 0 5
+  terminal_restored
+  settings_file_is ' 1            150\r\n'
+}
+
+starts_the_job() {  # file, bytes
+  [[ $(stat -c %s "$1" 2>/dev/null) == "$2" ]] || fail "$1 holds $(stat -c %s "$1" 2>/dev/null) bytes, not $2"
+  cmp -s -n "$2" "$1" job.expected || fail "$1 is not the start of the job"
+}
+
+print_through "a pipe whose reader exits" "MURAVEL_LPT1='|head -c 100 >/dev/null'"
+print_through "a pipe whose reader keeps 100 bytes" "MURAVEL_LPT1='|head -c 100 > got.bin'"
+starts_the_job got.bin 100
+
+print_through "a full device" "MURAVEL_LPT1=/dev/full"
+
+# ulimit -f counts blocks of 1024 bytes: the job stops at 10240, the file
+# holds the start of it, and the program does not die of SIGXFSZ.
+print_through "a file at its size limit" "bash -c 'ulimit -f 10; exec \"\$0\"'"
+starts_the_job LPT1.PRN 10240
+
+# Two jobs (P twice), each whole, in order; each P waits for the command.
+pause=1.5
+print_through "a slow command" "MURAVEL_LPT1='|sleep 1; cat >> got.bin'"
+cat job.expected job.expected > jobs.expected
+cmp got.bin jobs.expected || fail "the slow command did not get both jobs whole"
+echo "printer faults: ok"

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# A settings file the program cannot use, in a real terminal: one cut short,
+# one it may not read, and a directory of that name when the set-up saves.
+# What must hold: the program ends with a message that names the file and
+# the reason, exit status 1, the terminal restored, and the file (or the
+# directory) left as it was.
+set -u
+program=$1
+source "$(dirname "$0")/lib/faults.sh"
+
+ends_with_message() {  # message
+  ended_with 1 5
+  terminal_restored
+  wait_for "muravel: $1" 3 || fail "no message '$1'"
+}
+# Starts the program where it cannot show its menu.
+start_failing() {
+  runs=$((runs + 1))
+  session=run$runs
+  rm -f exit.txt before.txt after.txt
+  t new-session -d -s "$session" -x 80 -y 25 \
+    "stty -a > before.txt; $*; echo \"EXIT=\$?\" > exit.txt; stty -a > after.txt; sleep 60"
+}
+
+step="a file cut short"
+printf ' 1' > MURAVPR.INI
+start_failing "$program"
+ends_with_message "Input past end of file in MURAVPR.INI"
+[[ "$(cat MURAVPR.INI)" == " 1" ]] || fail "the file changed"
+
+step="an unreadable file"
+printf ' 1            150\r\n' > MURAVPR.INI
+chmod 0 MURAVPR.INI
+chmod 755 .
+as_user=$program
+if [[ $(id -u) -eq 0 ]]; then
+  command -v setpriv >/dev/null || exit 77
+  as_user="setpriv --reuid=65534 --regid=65534 --clear-groups $program"
+fi
+start_failing "$as_user"
+ends_with_message "Cannot read MURAVPR.INI: Permission denied"
+chmod 644 MURAVPR.INI
+settings_file_is ' 1            150\r\n'
+
+step="a directory of that name"
+rm -f MURAVPR.INI
+mkdir MURAVPR.INI
+echo kept > MURAVPR.INI/inside
+start
+keys 8
+wait_for "Printer port (1, 2, 3)" 3 || fail "no set-up box"
+keys 1
+wait_for "(5,   1,   0)" 3 || fail "no printer kind prompt"
+keys 5
+ends_with_message "Cannot write MURAVPR.INI: Is a directory"
+[[ -d MURAVPR.INI && "$(cat MURAVPR.INI/inside)" == kept && $(ls MURAVPR.INI) == inside ]] || fail "the directory changed"
+ls -a | grep -q '^MURAVPR\.INI\.' && fail "a stray file beside MURAVPR.INI: $(ls -a)"
+echo "settings file faults: ok"
