@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "host/Signals.h"
 #include "printer/PrinterStatus.h"
 
 namespace muravel::host {
@@ -72,7 +73,7 @@ int writeByte(int fd, uint8_t byte) {
     pthread_sigmask(SIG_BLOCK, &quiet, &previous);
     ssize_t written;
     do written = ::write(fd, &byte, 1);
-    while (written < 0 && errno == EINTR);
+    while (written < 0 && errno == EINTR && !terminationRequested());
     const int error = written == 1 ? 0 : (written < 0 ? errno : EIO);
     if (error == EPIPE || error == EFBIG) {
         const timespec noWait{};
@@ -101,8 +102,10 @@ void HostPrinterPorts::close(Sink& sink) {
     if (sink.fd >= 0) ::close(sink.fd);
     sink.fd = -1;
     if (sink.command > 0) {
+        // A signal that ends the program does not wait for the command: it
+        // still gets the whole job through its input and finishes alone.
         int status;
-        while (waitpid(sink.command, &status, 0) < 0 && errno == EINTR) {
+        while (waitpid(sink.command, &status, 0) < 0 && errno == EINTR && !terminationRequested()) {
         }
     }
     sink.command = -1;

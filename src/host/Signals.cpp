@@ -12,8 +12,10 @@ namespace muravel::host {
 
 namespace {
 int pipeEnds[2] = {-1, -1};
+volatile sig_atomic_t terminating = 0;
 
 void onSignal(int sig) {
+    if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP) terminating = 1;
     const unsigned char byte = static_cast<unsigned char>(sig);
     const int saved = errno;
     [[maybe_unused]] auto n = write(pipeEnds[1], &byte, 1);
@@ -41,6 +43,8 @@ int takeSignal() {
     if (pipeEnds[0] < 0 || read(pipeEnds[0], &byte, 1) != 1) return 0;
     return byte;
 }
+
+bool terminationRequested() { return terminating != 0; }
 
 bool isTerminating(int sig) { return sig == SIGINT || sig == SIGTERM || sig == SIGHUP; }
 
