@@ -106,7 +106,8 @@ SettingsItems readSettingsFile(std::string_view name) {
     if (!read.ok) throw platform::FatalError("Cannot read " + std::string(name) + ": " + read.reason);
     const std::optional<SettingsItems> items = readSettingsItems(contents);
     if (!items) {
-        if (more) throw platform::FatalError(std::string(name) + " is too long to be a printer settings file");
+        // A Ctrl-Z ends the file's text; past it, the length does not count.
+        if (more && contents.find('\x1A') == std::string::npos) throw platform::FatalError(std::string(name) + " is too long to be a printer settings file");
         throw platform::FatalError("Input past end of file in " + std::string(name));
     }
     return *items;

@@ -184,6 +184,8 @@ TEST(SettingsFileFault, AnOverLongFileIsReadOnlyAsFarAsItsItemsAndLeftAsItWas) {
         {"a megabyte of blanks", std::string(1 << 20, ' '), true, "MURAVPR.INI is too long to be a printer settings file"},
         {"a megabyte of blanks after the port", " 1" + std::string(1 << 20, ' '), true,
          "MURAVPR.INI is too long to be a printer settings file"},
+        {"a port, a Ctrl-Z, then a megabyte", " 1\x1A" + std::string(1 << 20, 'x'), true,
+         "Input past end of file in MURAVPR.INI"},
         {"300 kilobytes of noise", noise, false, ""},
     };
     for (const Case& c : cases) {

@@ -48,7 +48,13 @@ std::string settingsFileInput(FuzzInput input) {
         if (!items || !(fromFile == *items)) return "the file reads otherwise than its contents";
     } catch (const platform::FatalError& error) {
         if (items) return std::string("a readable file ended the program: ") + error.what();
-        if (std::string(error.what()) != "Input past end of file in MURAVPR.INI") return std::string("unexpected message: ") + error.what();
+        // Too long only where the text goes on past the 64 KB read, which a
+        // Ctrl-Z before that ends; otherwise the file holds too little.
+        const std::string message = error.what();
+        const bool tooLong = contents.size() > 65536 && contents.find('\x1a') >= 65536;
+        const std::string expected = tooLong ? "MURAVPR.INI is too long to be a printer settings file"
+                                             : "Input past end of file in MURAVPR.INI";
+        if (message != expected) return "the message \"" + message + "\" where \"" + expected + "\" is due";
     }
     std::ifstream in(name, std::ios::binary);
     if (std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) != contents)
