@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "host/ProgramRun.h"
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -16,22 +18,6 @@
 using namespace muravel;
 
 namespace {
-
-struct CommandRun {
-    int exitCode = -1;
-    std::string output;
-};
-CommandRun runProgram(const std::string& arguments) {
-    CommandRun run;
-    FILE* pipe = popen((std::string(MURAVEL_BINARY) + " " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 TEST(CurvePrint, IsWhatPSendsForTheGraphOnTheScreen) {
     struct Case {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "host/ProgramRun.h"
 #include <sys/wait.h>
 
 #include <array>
@@ -16,22 +18,6 @@ using namespace std::string_literals;
 using platform::GraphMode;
 
 namespace {
-
-struct CommandRun {
-    int exitCode = -1;
-    std::string output;  // standard output and error together
-};
-CommandRun runProgram(const std::string& arguments) {
-    CommandRun run;
-    FILE* pipe = popen((std::string(MURAVEL_BINARY) + " " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 // P on a screen of random pixels in a graph mode, into a job file.
 void printScreen(GraphMode mode, const std::string& dpiText, const std::string& jobFile) {
