@@ -4,15 +4,23 @@
 #include <string>
 #include <string_view>
 
+#include "platform/OutputWriter.h"
+
 namespace muravel::host {
 
-// Writes what a command produces to the file named on its command line. A
-// plain file is replaced whole or not at all (written beside it under a name
-// of its own, then renamed over it), so a failure leaves an earlier file as
-// it was; a device or a pipe is written in place. A failure throws
-// std::runtime_error("cannot write PATH: reason").
-void writeOutputFile(const std::string& path, std::string_view bytes);
+using platform::OutputKind;
+
+// Writes what a command produces to the file named on its command line, by
+// the rules of every output of the program (platform::writeOutput): a plain
+// file is replaced whole or not at all, a link keeps leading where it did, a
+// device or a pipe is written in place, binary output is refused on a
+// terminal. "-" is standard output: `standardOutput` where the caller writes
+// to a stream of its own, the process's standard output otherwise. A failure
+// throws std::runtime_error("cannot write PATH: reason").
+void writeOutputFile(const std::string& path, std::string_view bytes, OutputKind kind = OutputKind::Text,
+                     std::ostream* standardOutput = nullptr);
 // The same for output too large to build in memory first: `write` streams it.
-void writeOutputFile(const std::string& path, const std::function<void(std::ostream&)>& write);
+void writeOutputFile(const std::string& path, const std::function<void(std::ostream&)>& write,
+                     OutputKind kind = OutputKind::Text, std::ostream* standardOutput = nullptr);
 
 } // namespace muravel::host

@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <cstdio>
 #include <stdexcept>
+
+#include "platform/OutputWriter.h"
 
 namespace muravel::host {
 
@@ -102,11 +104,12 @@ std::vector<uint8_t> encodePng(const IndexedImage& image) {
 
 void writePng(const std::string& path, const IndexedImage& image) {
     const std::vector<uint8_t> bytes = encodePng(image);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    file.close();
-    if (!file) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    std::fflush(stdout);
+    const platform::FileOutcome written = platform::writeOutput(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), platform::OutputKind::Binary);
+    if (!written.ok)
+        throw std::runtime_error((path == "-" ? std::string("cannot write to standard output")
+                                              : "cannot write " + path) + ": " + written.reason);
 }
 
 std::vector<uint32_t> paletteOf(const platform::PixelScreen& screen) {

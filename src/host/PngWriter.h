@@ -21,8 +21,9 @@ struct IndexedImage {
 // sizes do not agree or that uses an index beyond its palette, and
 // std::runtime_error when encoding fails.
 std::vector<uint8_t> encodePng(const IndexedImage& image);
-// The same, written to a file; throws std::runtime_error naming the file and
-// the reason when it cannot be written.
+// The same, written by the program's output rules ("-" standard output, never
+// a terminal); throws std::runtime_error naming the file and the reason when
+// it cannot be written.
 void writePng(const std::string& path, const IndexedImage& image);
 
 // The colours a graphics screen shows, indexed by colour number: the 16

@@ -88,8 +88,8 @@ void writeGraphPng(const std::string& path, const shell::RoomSettings& settings,
                                  " adapter cannot show the graph screen");
     }
     const std::vector<uint8_t> png = encodePng(screen);
-    if (path == "-") out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    else writeOutputFile(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    writeOutputFile(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), OutputKind::Binary,
+                    &out);
 }
 
 } // namespace
@@ -195,11 +195,7 @@ int runCurveCommand(const CurveCommandOptions& options, std::ostream& out, std::
             } else {
                 writeCurveCsv(csv, curve);
             }
-            if (*options.csvPath == "-") {
-                out << csv.str();
-            } else {
-                writeOutputFile(*options.csvPath, csv.str());
-            }
+            writeOutputFile(*options.csvPath, csv.str(), OutputKind::Text, &out);
         }
         // The second curve goes over the first before the screen is captured.
         std::function<void()> drawOver;
@@ -208,8 +204,7 @@ int runCurveCommand(const CurveCommandOptions& options, std::ostream& out, std::
         if (printerText) {
             const platform::AdapterProfile profile = *platform::findAdapterProfile(options.adapterName);
             const std::string job = printedGraph(curve.settings, profile, *printerText);
-            if (*options.print.path == "-") out << job;
-            else writeOutputFile(*options.print.path, job);
+            writeOutputFile(*options.print.path, job, OutputKind::Binary, &out);
         }
         if (options.explain) writePathExplanation(out, curve);
         if (options.explain && compared) {

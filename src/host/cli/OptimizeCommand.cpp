@@ -295,7 +295,8 @@ int runOptimizeCommand(const OptimizeCommandOptions& options, std::ostream& out,
             writePlacementCsv(out, search, result, only);
         } else {
             if (options.csvPath)
-                writeOutputFile(*options.csvPath, [&](std::ostream& file) { writePlacementCsv(file, search, result, only); });
+                writeOutputFile(*options.csvPath, [&](std::ostream& file) { writePlacementCsv(file, search, result, only); },
+                                OutputKind::Text, &out);
             writeBestTable(out, search, result, best);
         }
         out.flush();
