@@ -1,0 +1,119 @@
+#include "room/ImageSources.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace muravel::room {
+
+double reflectionFactorOf(double absorption) { return std::sqrt(1.0 - absorption); }
+
+ImageLattice makeImageLattice(int maxOrder) {
+    if (maxOrder < 0 || maxOrder > kMaxImageOrder) throw std::invalid_argument("image order out of range");
+    ImageLattice lattice;
+    lattice.maxOrder = maxOrder;
+    // u 0 gives the even orders 2|l|, u 1 the odd orders |l - 1| + |l|.
+    for (int u = 0; u <= 1; ++u) {
+        for (int l = -maxOrder; l <= maxOrder + 1; ++l) {
+            const int low = std::abs(l - u);
+            const int high = std::abs(l);
+            if (low + high > maxOrder) continue;
+            lattice.axisImages.push_back(AxisImage{int8_t(u), int16_t(l), uint8_t(low), uint8_t(high)});
+        }
+    }
+    std::stable_sort(lattice.axisImages.begin(), lattice.axisImages.end(),
+                     [](const AxisImage& a, const AxisImage& b) { return a.order() < b.order(); });
+    const size_t n = lattice.axisImages.size();
+    for (size_t ix = 0; ix < n; ++ix) {
+        const int ox = lattice.axisImages[ix].order();
+        for (size_t iy = 0; iy < n; ++iy) {
+            const int oxy = ox + lattice.axisImages[iy].order();
+            if (oxy > maxOrder) break;  // sorted by order: the rest are higher
+            for (size_t iz = 0; iz < n; ++iz) {
+                const int o = oxy + lattice.axisImages[iz].order();
+                if (o > maxOrder) break;
+                lattice.images.push_back(LatticeImage{{uint16_t(ix), uint16_t(iy), uint16_t(iz)}, uint16_t(o)});
+            }
+        }
+    }
+    return lattice;
+}
+
+void placeImages(const ImageLattice& lattice, const RoomSize& size, const Point& source, SourceImages& out) {
+    for (size_t axis = 0; axis < kAxisCount; ++axis) {
+        std::vector<double>& coord = out.coord_m[axis];
+        coord.resize(lattice.axisImages.size());
+        const double s = source[axis];
+        const double d = size[axis];
+        for (size_t i = 0; i < lattice.axisImages.size(); ++i) {
+            const AxisImage& a = lattice.axisImages[i];
+            coord[i] = double(1 - 2 * a.u) * s + 2.0 * double(a.l) * d;
+        }
+    }
+}
+
+SourceImages placeImages(const ImageLattice& lattice, const RoomSize& size, const Point& source) {
+    SourceImages images;
+    placeImages(lattice, size, source, images);
+    return images;
+}
+
+ImageGains makeImageGains(const ImageLattice& lattice, std::span<const PerBoundary> reflection) {
+    ImageGains gains;
+    gains.frequencyCount = reflection.size();
+    gains.axisImageCount = lattice.axisImages.size();
+    gains.gain.resize(kAxisCount * gains.axisImageCount * gains.frequencyCount);
+    for (size_t axis = 0; axis < kAxisCount; ++axis) {
+        for (size_t i = 0; i < gains.axisImageCount; ++i) {
+            const AxisImage& a = lattice.axisImages[i];
+            double* g = gains.gain.data() + (axis * gains.axisImageCount + i) * gains.frequencyCount;
+            for (size_t f = 0; f < gains.frequencyCount; ++f) {
+                // Repeated products, not pow: a factor of 0 met 0 times is 1.
+                double product = 1.0;
+                for (int k = 0; k < a.low; ++k) product *= reflection[f][lowBoundaryOf(axis)];
+                for (int k = 0; k < a.high; ++k) product *= reflection[f][highBoundaryOf(axis)];
+                g[f] = product;
+            }
+        }
+    }
+    return gains;
+}
+
+void addImagePressure(const ImageLattice& lattice, const SourceImages& source, const ImageGains& gains,
+                      std::span<const double> wavenumber_per_m, const Point& seat, bool spreadingLoss,
+                      std::span<double> re, std::span<double> im) {
+    const size_t nf = gains.frequencyCount;
+    if (wavenumber_per_m.size() < nf || re.size() < nf || im.size() < nf)
+        throw std::invalid_argument("frequency arrays shorter than the gains");
+    const double* cx = source.coord_m[0].data();
+    const double* cy = source.coord_m[1].data();
+    const double* cz = source.coord_m[2].data();
+    const double* k = wavenumber_per_m.data();
+    double* pr = re.data();
+    double* pi = im.data();
+    for (const LatticeImage& image : lattice.images) {
+        const double dx = cx[image.axis[0]] - seat.x_m;
+        const double dy = cy[image.axis[1]] - seat.y_m;
+        const double dz = cz[image.axis[2]] - seat.z_m;
+        const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double spread = spreadingLoss ? 1.0 / r : 1.0;
+        const double* gx = gains.of(0, image.axis[0]);
+        const double* gy = gains.of(1, image.axis[1]);
+        const double* gz = gains.of(2, image.axis[2]);
+        for (size_t f = 0; f < nf; ++f) {
+            const double a = gx[f] * gy[f] * gz[f] * spread;
+            const double phase = k[f] * r;
+            pr[f] += a * std::cos(phase);
+            pi[f] -= a * std::sin(phase);
+        }
+    }
+}
+
+std::vector<double> wavenumbersOf(std::span<const double> frequency_hz, double speedOfSound_mps) {
+    std::vector<double> k(frequency_hz.size());
+    for (size_t f = 0; f < k.size(); ++f) k[f] = 2.0 * std::numbers::pi * frequency_hz[f] / speedOfSound_mps;
+    return k;
+}
+
+} // namespace muravel::room

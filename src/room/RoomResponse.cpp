@@ -1,0 +1,118 @@
+#include "room/RoomResponse.h"
+
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+namespace muravel::room {
+
+std::vector<double> bandFrequencies(double lo_hz, double hi_hz, int pointsPerOctave) {
+    std::vector<double> f;
+    if (!(lo_hz > 0.0) || !(hi_hz > 0.0) || pointsPerOctave <= 0 || !std::isfinite(lo_hz) || !std::isfinite(hi_hz))
+        return f;
+    const double limit = hi_hz * (1.0 + 1e-9);
+    for (int k = 0;; ++k) {
+        const double fk = lo_hz * std::exp2(double(k) / double(pointsPerOctave));
+        if (fk > limit) break;
+        f.push_back(fk);
+        if (f.size() > 1000000) break;  // a band far wider than any room's
+    }
+    return f;
+}
+
+namespace {
+
+std::string metres(double v) {
+    std::ostringstream s;
+    s << v << " m";
+    return s.str();
+}
+
+// Strictly inside on every axis: on a wall an image falls on the seat.
+std::optional<std::string> checkInside(const RoomSize& size, const Point& p, const std::string& what) {
+    static const char* const axisNames[] = {"x", "y", "z"};
+    for (size_t axis = 0; axis < kAxisCount; ++axis) {
+        if (!std::isfinite(p[axis]))
+            return what + " has a " + axisNames[axis] + " that is not a number";
+        if (p[axis] <= 0.0 || p[axis] >= size[axis]) {
+            const bool on = p[axis] == 0.0 || p[axis] == size[axis];
+            return what + " at " + axisNames[axis] + " = " + metres(p[axis]) + " is " +
+                   (on ? "on a wall" : "outside the room") + " (" + axisNames[axis] + " must lie between 0 and " +
+                   metres(size[axis]) + ", both walls excluded)";
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> checkRoomSpec(const RoomSpec& spec) {
+    static const char* const sizeNames[] = {"width", "length", "height"};
+    for (size_t axis = 0; axis < kAxisCount; ++axis)
+        if (!(spec.size[axis] > 0.0) || !std::isfinite(spec.size[axis]))
+            return std::string("the room's ") + sizeNames[axis] + " " + metres(spec.size[axis]) + " is not positive";
+    if (spec.speakers.empty()) return std::string("no speaker given");
+    if (spec.seats.empty()) return std::string("no seat given");
+    for (size_t i = 0; i < spec.speakers.size(); ++i)
+        if (auto e = checkInside(spec.size, spec.speakers[i], "speaker " + std::to_string(i + 1))) return e;
+    for (size_t i = 0; i < spec.seats.size(); ++i)
+        if (auto e = checkInside(spec.size, spec.seats[i], "seat " + std::to_string(i + 1))) return e;
+    for (size_t s = 0; s < spec.seats.size(); ++s)
+        for (size_t k = 0; k < spec.speakers.size(); ++k)
+            if (spec.seats[s] == spec.speakers[k])
+                return "seat " + std::to_string(s + 1) + " is at speaker " + std::to_string(k + 1);
+    for (size_t b = 0; b < kBoundaryCount; ++b)
+        for (double a : spec.absorption[b])
+            if (!(a >= 0.0 && a <= 1.0)) {
+                std::ostringstream s;
+                s << "the " << kBoundaryNames[b] << " absorption " << a << " is outside 0 to 1";
+                return s.str();
+            }
+    if (spec.order < 0 || spec.order > kMaxImageOrder)
+        return "the order " + std::to_string(spec.order) + " is outside 0 to " + std::to_string(kMaxImageOrder);
+    if (!(spec.speedOfSound_mps > 0.0) || !std::isfinite(spec.speedOfSound_mps))
+        return std::string("the speed of sound is not positive");
+    if (spec.frequencies_hz.size() < 2) return std::string("the band holds fewer than two frequencies");
+    for (double f : spec.frequencies_hz)
+        if (!(f > 0.0) || !std::isfinite(f)) return std::string("a frequency is not positive");
+    return std::nullopt;
+}
+
+std::vector<PerBoundary> reflectionFactors(const RoomSpec& spec) {
+    std::vector<PerBoundary> r(spec.frequencies_hz.size());
+    for (size_t f = 0; f < r.size(); ++f)
+        for (size_t b = 0; b < kBoundaryCount; ++b)
+            r[f][b] = reflectionFactorOf(absorptionAt(spec.absorption[b], spec.frequencies_hz[f]));
+    return r;
+}
+
+void computeRoomPressure(const RoomSpec& spec, std::vector<double>& re, std::vector<double>& im) {
+    if (const auto e = checkRoomSpec(spec)) throw std::invalid_argument(*e);
+    const size_t nf = spec.frequencies_hz.size();
+    const ImageLattice lattice = makeImageLattice(spec.order);
+    const std::vector<PerBoundary> reflection = reflectionFactors(spec);
+    const ImageGains gains = makeImageGains(lattice, reflection);
+    const std::vector<double> k = wavenumbersOf(spec.frequencies_hz, spec.speedOfSound_mps);
+    re.assign(spec.seats.size() * nf, 0.0);
+    im.assign(spec.seats.size() * nf, 0.0);
+    SourceImages images;
+    for (const Point& speaker : spec.speakers) {
+        placeImages(lattice, spec.size, speaker, images);
+        for (size_t s = 0; s < spec.seats.size(); ++s)
+            addImagePressure(lattice, images, gains, k, spec.seats[s], spec.spreadingLoss,
+                             std::span<double>(re.data() + s * nf, nf), std::span<double>(im.data() + s * nf, nf));
+    }
+}
+
+RoomResponse computeRoomResponse(const RoomSpec& spec) {
+    std::vector<double> re, im;
+    computeRoomPressure(spec, re, im);
+    RoomResponse response;
+    response.frequencies_hz = spec.frequencies_hz;
+    response.seatCount = spec.seats.size();
+    response.level_db.resize(re.size());
+    for (size_t i = 0; i < re.size(); ++i) response.level_db[i] = 20.0 * std::log10(std::hypot(re[i], im[i]));
+    return response;
+}
+
+} // namespace muravel::room

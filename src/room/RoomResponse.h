@@ -1,0 +1,69 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "room/Geometry.h"
+#include "room/ImageSources.h"
+#include "room/Materials.h"
+
+namespace muravel::room {
+
+inline constexpr double kDefaultSpeedOfSound_mps = 343.0;
+inline constexpr double kDefaultAbsorption = 0.1;
+inline constexpr int kDefaultOrder = 20;
+inline constexpr double kDefaultBandLow_hz = 20.0;
+inline constexpr double kDefaultBandHigh_hz = 300.0;
+inline constexpr int kDefaultPointsPerOctave = 24;
+
+// The frequencies lo * 2^(k / pointsPerOctave) for k = 0, 1, ... while they
+// stay at or below hi, hi itself counted when a frequency misses it by a
+// relative 1e-9 or less (so 20..320 at 24 per octave ends on 320).
+std::vector<double> bandFrequencies(double lo_hz, double hi_hz, int pointsPerOctave);
+
+// A whole room as plain values: everything its response depends on.
+struct RoomSpec {
+    RoomSize size;
+    std::vector<Point> speakers;  // all playing the same signal in phase
+    std::vector<Point> seats;
+    // Each boundary's absorption by octave band (a number is the same in every band).
+    std::array<OctaveCoefficients, kBoundaryCount> absorption = {
+        flatAbsorption(kDefaultAbsorption), flatAbsorption(kDefaultAbsorption), flatAbsorption(kDefaultAbsorption),
+        flatAbsorption(kDefaultAbsorption), flatAbsorption(kDefaultAbsorption), flatAbsorption(kDefaultAbsorption)};
+    int order = kDefaultOrder;
+    double speedOfSound_mps = kDefaultSpeedOfSound_mps;
+    std::vector<double> frequencies_hz;
+    // Off only to compare with the four-boundary model, which does not weaken
+    // a path with its length.
+    bool spreadingLoss = true;
+};
+
+// Why the room cannot be computed, or nullopt when it can: a size that is not
+// positive, a speaker or seat outside the room or on a wall, a seat at a
+// speaker, an absorption outside [0, 1], an order outside 0..kMaxImageOrder,
+// a speed of sound that is not positive, fewer than two frequencies, no
+// speaker or no seat.
+std::optional<std::string> checkRoomSpec(const RoomSpec& spec);
+
+// The six reflection factors at each frequency of the spec.
+std::vector<PerBoundary> reflectionFactors(const RoomSpec& spec);
+
+// Levels in dB relative to one speaker's free-field pressure at 1 m, 20 log10 |p|,
+// per seat and frequency.
+struct RoomResponse {
+    std::vector<double> frequencies_hz;
+    size_t seatCount = 0;
+    std::vector<double> level_db;  // [seat * frequencies + frequency]
+
+    double level(size_t seat, size_t frequency) const { return level_db[seat * frequencies_hz.size() + frequency]; }
+};
+
+// The response of a checked spec (checkRoomSpec gave nullopt); throws
+// std::invalid_argument otherwise.
+RoomResponse computeRoomResponse(const RoomSpec& spec);
+
+// The complex pressure sum per seat and frequency, for callers that combine
+// responses themselves: re and im laid out as RoomResponse::level_db.
+void computeRoomPressure(const RoomSpec& spec, std::vector<double>& re, std::vector<double>& im);
+
+} // namespace muravel::room
