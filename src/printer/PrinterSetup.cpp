@@ -26,10 +26,11 @@ void loadPrinterSetup() {
     setup.dpiText = items.printerText == "NULL" ? "" : items.printerText;
 }
 
-void savePrinterSetup() {
+std::optional<std::string> savePrinterSetup() {
     PrinterSetup& setup = printerSetup();
-    writeSettingsFile(kSettingsFileName, setup.port, setup.dpiText);
-    setup.configured = true;
+    std::optional<std::string> failed = writeSettingsFile(kSettingsFileName, setup.port, setup.dpiText);
+    if (!failed) setup.configured = true;
+    return failed;
 }
 
 } // namespace muravel::printer

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace muravel::printer {
@@ -16,9 +17,13 @@ void resetPrinterSetup();
 
 // Reads MURAVPR.INI at start, when it exists.
 void loadPrinterSetup();
-// Menu key 8: asks for the port and the printer kind and saves them.
+// Menu key 8: asks for the port and the printer kind and saves them. When
+// the settings file cannot be written, the reason stays on the screen until
+// a key is pressed and the printer choice is the one from before the set-up;
+// the program goes on.
 void runPrinterSetup();
-// Writes the settings file from the record and sets `configured`.
-void savePrinterSetup();
+// Writes the settings file from the record and sets `configured`; answers
+// the message when the file cannot be written, and then changes nothing.
+std::optional<std::string> savePrinterSetup();
 
 } // namespace muravel::printer

@@ -113,11 +113,10 @@ SettingsItems readSettingsFile(std::string_view name) {
     return *items;
 }
 
-void writeSettingsFile(std::string_view name, int16_t port, std::string_view dpiText) {
+std::optional<std::string> writeSettingsFile(std::string_view name, int16_t port, std::string_view dpiText) {
     const platform::FileOutcome written = platform::replaceWholeFile(name, settingsLine(port, dpiText));
-    if (!written.ok)
-        throw platform::FatalError("Cannot write " + std::string(name) + ": " + written.reason +
-                                   " (the printer settings were not saved)");
+    if (written.ok) return std::nullopt;
+    return "Cannot write " + std::string(name) + ": " + written.reason;
 }
 
 } // namespace muravel::printer

@@ -31,10 +31,12 @@ std::optional<SettingsItems> readSettingsItems(std::string_view contents);
 // next multiple of 14 characters, then CR LF.
 std::string settingsLine(int16_t port, std::string_view dpiText);
 
-// The file itself. Both end the program (FatalError) with a message naming
-// the file and the reason when it cannot be read, holds too little, or
-// cannot be written; a failed write leaves the old file whole.
+// The file itself. Reading ends the program (FatalError) with a message
+// naming the file and the reason when it cannot be read or holds too little.
 SettingsItems readSettingsFile(std::string_view name);
-void writeSettingsFile(std::string_view name, int16_t port, std::string_view dpiText);
+// Writing answers the message naming the file and the reason when it cannot
+// be written ("Cannot write MURAVPR.INI: Permission denied"), nothing when it
+// was; a failed write leaves the old file whole.
+std::optional<std::string> writeSettingsFile(std::string_view name, int16_t port, std::string_view dpiText);
 
 } // namespace muravel::printer

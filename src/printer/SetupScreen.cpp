@@ -58,8 +58,18 @@ uint8_t readKeyCharacter() {
 
 } // namespace
 
+void drawNotSavedMessage(std::string_view message) {
+    constexpr int16_t kInside = 64;
+    textui::clearRegion(11, 7, 15, 74, 0x4F);
+    textui::drawTextBox(11, 7, 15, 74, 1, 0x4F);
+    printAt(message.substr(0, kInside), 12, 9, 0x4F);
+    printAt("The printer settings were not saved.", 13, 9, 0x4F);
+    printAt("Press any key.", 14, 9, 0x4F);
+}
+
 void runPrinterSetup() {
     PrinterSetup& setup = printerSetup();
+    const PrinterSetup before = setup;
     SetupState state;
     setup.dpiText = state.dpiText;
     drawSetupBox();
@@ -73,7 +83,14 @@ void runPrinterSetup() {
         state = afterKey(state, readKeyCharacter());
     }
     setup.dpiText = state.dpiText;
-    savePrinterSetup();
+    // A settings file that cannot be written would end the program and lose
+    // the room typed on the menu: the reason is shown instead, and printing
+    // stays as it was.
+    if (const std::optional<std::string> failed = savePrinterSetup()) {
+        setup = before;
+        drawNotSavedMessage(toCp437(*failed));
+        textui::getKey();
+    }
 }
 
 } // namespace muravel::printer

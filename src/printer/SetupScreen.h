@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace muravel::printer {
 
@@ -28,5 +29,7 @@ SetupState afterKey(SetupState state, uint8_t character);
 void drawSetupBox();
 void drawKindChoices();
 void drawKindPrompt();
+// The box that says the settings file could not be written, over the menu.
+void drawNotSavedMessage(std::string_view message);
 
 } // namespace muravel::printer

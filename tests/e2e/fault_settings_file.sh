@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A settings file the program cannot use, in a real terminal: one cut short,
 # one it may not read, and a directory of that name when the set-up saves.
-# What must hold: the program ends with a message that names the file and
-# the reason, exit status 1, the terminal restored, and the file (or the
-# directory) left as it was.
+# What must hold: a file that cannot be read ends the program with a message
+# that names the file and the reason, exit status 1; one that cannot be
+# written shows that message until a key and the program goes on; the
+# terminal restored, and the file (or the directory) left as it was.
 set -u
 program=$1
 source "$(dirname "$0")/lib/faults.sh"
@@ -52,7 +53,14 @@ wait_for "Printer port (1, 2, 3)" 3 || fail "no set-up box"
 keys 1
 wait_for "(5,   1,   0)" 3 || fail "no printer kind prompt"
 keys 5
-ends_with_message "Cannot write MURAVPR.INI: Is a directory"
+# The save fails: the reason stays on the screen until a key, then the menu.
+wait_for "Cannot write MURAVPR.INI: Is a directory" 3 || fail "no message on the screen"
+keys x
+wait_gone "Cannot write" 3 || fail "the message stays after a key"
+wait_for "9   EXIT to system" 3 || fail "the menu did not come back"
+keys 9
+ended_with 0 5
+terminal_restored
 [[ -d MURAVPR.INI && "$(cat MURAVPR.INI/inside)" == kept && $(ls MURAVPR.INI) == inside ]] || fail "the directory changed"
 ls -a | grep -q '^MURAVPR\.INI\.' && fail "a stray file beside MURAVPR.INI: $(ls -a)"
 echo "settings file faults: ok"

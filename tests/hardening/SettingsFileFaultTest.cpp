@@ -4,8 +4,9 @@
 //   no crash      the run ends by the exit key, or at once with a run-time
 //                 error whose message names the file and the reason;
 //   failure rule  a file that holds too little is "Input past end of file",
-//                 one that cannot be read or written ends the program, a
-//                 directory of that name is no settings file;
+//                 one that cannot be read ends the program, one that cannot
+//                 be written says so and the program goes on, a directory
+//                 of that name is no settings file;
 //   nothing lost  the file (or directory) is left exactly as it was.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include "hardening/MemoryDirectory.h"
 #include "host/script/ScriptFrontend.h"
 #include "platform/Pc.h"
+#include "platform/TextScreen.h"
 #include "printer/PrinterSetup.h"
 #include "printer/PrinterTestSupport.h"
 #include "printer/SettingsFile.h"
@@ -98,7 +100,7 @@ TEST(SettingsFileFault, AnUnreadableFileEndsTheStartWithItsReasonAndIsLeftAsItWa
     EXPECT_EQ(fileBytes(kName), line);
 }
 
-TEST(SettingsFileFault, ADirectoryOfThatNameLeavesPrintingOffAndASaveEndsTheProgram) {
+TEST(SettingsFileFault, ADirectoryOfThatNameLeavesPrintingOffAndASaveSaysSoAndGoesOn) {
     MemoryDirectory directory;
     std::filesystem::create_directory(kName);
     writeBytes(kName + "/inside", "kept");
@@ -109,10 +111,31 @@ TEST(SettingsFileFault, ADirectoryOfThatNameLeavesPrintingOffAndASaveEndsTheProg
     EXPECT_FALSE(printing.loaded.configured);
     EXPECT_TRUE(printing.printersUsed.empty());
 
-    // The set-up cannot save over it and says so.
-    const StartRun setup = startWith("815");
-    EXPECT_TRUE(setup.result.fatal);
-    EXPECT_EQ(setup.result.fatalMessage, "Cannot write MURAVPR.INI: Is a directory (the printer settings were not saved)");
+    // The set-up cannot save over it: it says so until a key, the room typed
+    // before stays, printing stays off, and the program goes on to its exit.
+    RecordingPrinter printer;
+    std::vector<std::string> messages;
+    std::vector<std::string> heightRows;
+    std::vector<printer::PrinterSetup> setups;
+    host::ScriptFrontend frontend(*platform::parseKeyScript("177<Enter>815x7pm9"));
+    frontend.onWait = [&](const platform::Pc& pc) {
+        messages.push_back(platform::screenRowText(pc, 12));
+        heightRows.push_back(platform::screenRowText(pc, 5));
+        setups.push_back(printer::printerSetup());
+    };
+    const host::ScriptRunResult result = host::runScripted(frontend);
+    EXPECT_TRUE(result.exited) << result.fatalMessage;
+    EXPECT_FALSE(result.fatal);
+    size_t shown = 0;
+    while (shown < messages.size() && messages[shown].find("Cannot write") == std::string::npos) ++shown;
+    ASSERT_LT(shown + 1, messages.size()) << "no message on the screen";
+    EXPECT_NE(messages[shown].find("Cannot write MURAVPR.INI: Is a directory"), std::string::npos) << messages[shown];
+    EXPECT_EQ(messages[shown + 1].find("Cannot write"), std::string::npos) << "the menu is drawn anew after the key";
+    EXPECT_NE(heightRows[shown + 1].find(" 77 "), std::string::npos) << "the room height typed before: " << heightRows[shown + 1];
+    EXPECT_FALSE(setups[shown].configured);
+    EXPECT_EQ(setups[shown].port, 0) << "the port from before the set-up";
+    EXPECT_EQ(setups[shown].dpiText, " ");
+    EXPECT_TRUE(printer.printers.empty()) << "P prints nothing: printing is still off";
 
     EXPECT_TRUE(std::filesystem::is_directory(kName));
     EXPECT_EQ(fileBytes(kName + "/inside"), "kept");

@@ -90,7 +90,7 @@ TEST_F(SettingsFile, MissingLeavesPrintingOff) {
 TEST_F(SettingsFile, LoadsWhatTheSetUpSaves) {
     printer::printerSetup().port = 3;
     printer::printerSetup().dpiText = "";
-    printer::savePrinterSetup();
+    EXPECT_EQ(printer::savePrinterSetup(), std::nullopt);
     EXPECT_EQ(fileBytes(file()), std::string(" 3            NULL\r\n"));
     EXPECT_EQ(fileBytes(file()).size(), 20u);
 
@@ -123,25 +123,22 @@ TEST_F(SettingsFile, RewritingLeavesNothingOfALongerOldFile) {
     writeBytes(file(), " 1            \"a much longer printer text\"\r\nsecond line\r\n");
     printer::printerSetup().port = 2;
     printer::printerSetup().dpiText = "150";
-    printer::savePrinterSetup();
+    EXPECT_EQ(printer::savePrinterSetup(), std::nullopt);
     EXPECT_EQ(fileBytes(file()), " 2            150\r\n");
     EXPECT_EQ(directoryNames(dir.path()), std::vector<std::string>{"MURAVPR.INI"});
 }
 
-// A write that fails, whatever the reason, ends the program with a message
-// naming the file and leaves the previous settings whole.
+// A write that fails, whatever the reason, answers a message naming the file
+// and the reason, leaves printing unconfigured and the previous settings
+// whole.
 void expectFailedWriteKeepsOldFile(const std::filesystem::path& dir, const std::string& reason) {
     printer::printerSetup().port = 2;
     printer::printerSetup().dpiText = "100";
     const std::string before = fileBytes(dir / "MURAVPR.INI");
-    try {
-        printer::savePrinterSetup();
-        ADD_FAILURE() << "the write did not fail";
-    } catch (const platform::FatalError& error) {
-        const std::string message = error.what();
-        EXPECT_NE(message.find("MURAVPR.INI"), std::string::npos) << message;
-        EXPECT_NE(message.find(reason), std::string::npos) << message;
-    }
+    const std::optional<std::string> message = printer::savePrinterSetup();
+    ASSERT_TRUE(message) << "the write did not fail";
+    EXPECT_EQ(*message, "Cannot write MURAVPR.INI: " + reason);
+    EXPECT_FALSE(printer::printerSetup().configured);
     EXPECT_EQ(fileBytes(dir / "MURAVPR.INI"), before);
     EXPECT_EQ(directoryNames(dir), std::vector<std::string>{"MURAVPR.INI"});
 }
@@ -171,13 +168,7 @@ TEST_F(SettingsFile, ADirectoryOfThatNameIsNoSettingsFile) {
     EXPECT_FALSE(printer::printerSetup().configured);
     printer::printerSetup().port = 1;
     printer::printerSetup().dpiText = "150";
-    try {
-        printer::savePrinterSetup();
-        ADD_FAILURE() << "the write did not fail";
-    } catch (const platform::FatalError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Cannot write MURAVPR.INI: Is a directory (the printer settings were not saved)");
-    }
+    EXPECT_EQ(printer::savePrinterSetup(), "Cannot write MURAVPR.INI: Is a directory");
     EXPECT_TRUE(std::filesystem::is_directory(file()));
     EXPECT_EQ(directoryNames(dir.path()), std::vector<std::string>{"MURAVPR.INI"});
 }
@@ -195,7 +186,7 @@ TEST_F(SettingsFile, ALinkKeepsPointingAtItsReplacedTarget) {
     std::filesystem::create_symlink("shared/printer.ini", file());
     printer::printerSetup().port = 3;
     printer::printerSetup().dpiText = "";
-    printer::savePrinterSetup();
+    EXPECT_EQ(printer::savePrinterSetup(), std::nullopt);
     EXPECT_TRUE(std::filesystem::is_symlink(file()));
     EXPECT_EQ(fileBytes(dir.path() / "shared" / "printer.ini"), " 3            NULL\r\n");
 }
@@ -207,7 +198,7 @@ TEST_F(SettingsFile, TheNewFileHasTheOldFilesPermissions) {
     std::filesystem::permissions(file(), mode);
     printer::printerSetup().port = 1;
     printer::printerSetup().dpiText = "100";
-    printer::savePrinterSetup();
+    EXPECT_EQ(printer::savePrinterSetup(), std::nullopt);
     EXPECT_EQ(std::filesystem::status(file()).permissions(), mode);
 }
 
