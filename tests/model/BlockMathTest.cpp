@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "model/BlockMath.h"
+
+using namespace muravel;
+
+namespace {
+
+float floatOfBits(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+uint32_t bitsOf(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The processors this process may run on, one thread to each.
+std::vector<int> allowedCpus() {
+    std::vector<int> cpus;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+    if (cpus.empty()) cpus.push_back(-1);
+    return cpus;
+}
+
+struct Mismatch {
+    const char* function;
+    uint32_t input, vector, library;
+};
+
+} // namespace
+
+// Every one of the 2^32 single-precision bit patterns, NaNs and infinities
+// included, through both vector forms, compared bit for bit with the
+// library's atanf and tanf. Every processor the process may use takes part,
+// each thread held to its own, so a processor that computed differently
+// would show.
+TEST(BlockMath, EveryFloatGivesTheLibrarysArctangentAndTangentBitForBit) {
+    if (!model::vectorMathBuiltIn()) GTEST_SKIP() << "this build has no vector forms; the blocks call the library";
+    constexpr uint64_t kInputs = uint64_t(1) << 32;
+    constexpr uint64_t kChunk = uint64_t(1) << 20;
+    std::atomic<uint64_t> nextChunk{0}, checked{0}, mismatches{0};
+    std::mutex mutex;
+    std::vector<Mismatch> firstFew;
+
+    auto work = [&](int cpu) {
+        if (cpu >= 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        }
+        float x[model::kMathBlock], vector[model::kMathBlock], library[model::kMathBlock];
+        uint64_t done = 0;
+        for (uint64_t chunk; (chunk = nextChunk.fetch_add(1)) < kInputs / kChunk;) {
+            for (uint64_t first = chunk * kChunk; first < (chunk + 1) * kChunk; first += model::kMathBlock) {
+                for (size_t i = 0; i < model::kMathBlock; ++i) x[i] = floatOfBits(uint32_t(first + i));
+                for (int function = 0; function < 2; ++function) {
+                    if (function == 0) {
+                        model::atanBlockVector(x, vector);
+                        for (size_t i = 0; i < model::kMathBlock; ++i) library[i] = std::atan(x[i]);
+                    } else {
+                        model::tanBlockVector(x, vector);
+                        for (size_t i = 0; i < model::kMathBlock; ++i) library[i] = std::tan(x[i]);
+                    }
+                    if (std::memcmp(vector, library, sizeof vector) == 0) continue;
+                    for (size_t i = 0; i < model::kMathBlock; ++i) {
+                        if (bitsOf(vector[i]) == bitsOf(library[i])) continue;
+                        mismatches.fetch_add(1);
+                        const std::lock_guard lock(mutex);
+                        if (firstFew.size() < 10)
+                            firstFew.push_back({function == 0 ? "atan" : "tan", uint32_t(first + i),
+                                                bitsOf(vector[i]), bitsOf(library[i])});
+                    }
+                }
+                done += model::kMathBlock;
+            }
+        }
+        checked.fetch_add(done);
+    };
+    std::vector<std::thread> threads;
+    for (int cpu : allowedCpus()) threads.emplace_back(work, cpu);
+    for (std::thread& t : threads) t.join();
+
+    EXPECT_EQ(checked.load(), kInputs);
+    EXPECT_EQ(mismatches.load(), 0u);
+    for (const Mismatch& m : firstFew)
+        ADD_FAILURE() << m.function << " of " << std::hexfloat << floatOfBits(m.input) << " (0x" << std::hex
+                      << m.input << "): vector 0x" << m.vector << ", library 0x" << m.library;
+}
+
+// What the search calls: the checked forms where they hold, else the library;
+// either way the library's values, in place as well.
+TEST(BlockMath, TheBlocksGiveTheLibrarysValuesInPlace) {
+    const float values[model::kMathBlock] = {0.0f,  -0.0f,   1e-30f,  0.4375f, -0.6744f, 1.1875f,  2.4375f, -3.0f,
+                                             1e8f,  -1e30f,  119.9f, 120.0f,  1e38f,    -1e-6f,  0.785398f, 7.0f};
+    float block[model::kMathBlock];
+    std::memcpy(block, values, sizeof block);
+    model::atanBlock(block, block);
+    for (size_t i = 0; i < model::kMathBlock; ++i) EXPECT_EQ(bitsOf(block[i]), bitsOf(std::atan(values[i]))) << values[i];
+    std::memcpy(block, values, sizeof block);
+    model::tanBlock(block, block);
+    for (size_t i = 0; i < model::kMathBlock; ++i) EXPECT_EQ(bitsOf(block[i]), bitsOf(std::tan(values[i]))) << values[i];
+}
