@@ -46,15 +46,15 @@ constexpr long kSixthOfAnInch = kUnitsPerInch / 6;
 
 class Reader {
 public:
-    explicit Reader(std::string_view bytes) : in_(bytes) {}
+    Reader(std::string_view bytes, ReadOptions options) : in_(bytes), options_(options) {}
 
     PrintJob read() {
-        while (at_ < in_.size()) {
+        while (at_ < in_.size() && job_.refused.empty()) {
             const uint8_t c = uint8_t(in_[at_++]);
             if (c == ESC) escape();
             else control(c);
         }
-        if (pageMarked_) {
+        if (pageMarked_ && job_.refused.empty()) {
             note("the job ends without ending its last page (no form feed)");
             endPage();
         }
@@ -67,6 +67,7 @@ private:
     using Language = PrintedPage::Language;
 
     void note(const std::string& text) { ++notes_[text]; }
+    bool keepsDots() const { return options_.onlyPage == 0 || job_.pages.size() + 1 == options_.onlyPage; }
     static std::string hex(uint8_t c) {
         char buffer[8];
         std::snprintf(buffer, sizeof buffer, "%02Xh", c);
@@ -109,6 +110,12 @@ private:
     }
 
     void endPage() {
+        if (job_.pages.size() >= kMaxPages) {
+            job_.refused = "the job holds more than " + std::to_string(kMaxPages) + " pages";
+            return;
+        }
+        // A page that is not wanted keeps its size, not its dots.
+        if (options_.onlyPage != 0 && job_.pages.size() + 1 != options_.onlyPage) page_.rows = {};
         job_.pages.push_back(std::move(page_));
         page_ = {};
         pageMarked_ = false;
@@ -244,6 +251,14 @@ private:
 
     void rasterRow(std::string_view data) {
         if (!rasterActive_) startRaster(false);
+        const long rowHeight = kUnitsPerInch / resolution_;
+        // Below the largest page nothing more is drawn on it (rows only go
+        // down): the row is not even unpacked.
+        if (y_ / rowHeight >= kMaxPageDots) {
+            note("graphics beyond the largest page are cut off");
+            y_ += rowHeight;
+            return;
+        }
         // A row is never longer than the largest page, however it unpacks.
         constexpr size_t kMaxRowBytes = kMaxPageDots / 8;
         std::string row;
@@ -305,14 +320,13 @@ private:
         }
         if (cut) note("graphics beyond the largest page are cut off");
         seed_ = row;
-        const long rowHeight = kUnitsPerInch / resolution_;
         if (rasterDrawn_) {
             const long y = y_ / rowHeight;
             const long x = rasterX_ / rowHeight / 8 * 8;
             if (y >= kMaxPageDots || x >= kMaxPageDots) {
                 note("graphics beyond the largest page are cut off");
             } else {
-                page_.orRow(int(y), int(x), row);
+                if (keepsDots()) page_.orRow(int(y), int(x), row);
                 page_.width = std::max(page_.width, int(std::min<long>(kMaxPageDots, x + long(row.size()) * 8)));
                 page_.height = std::max(page_.height, int(y) + 1);
             }
@@ -397,7 +411,7 @@ private:
         const long right = left + long(columns.size());
         if (top + 8 > kMaxPageDots || right > kMaxPageDots) note("graphics beyond the largest page are cut off");
         if (top >= kMaxPageDots || left >= kMaxPageDots) return;
-        for (size_t column = 0; column < columns.size() && left + long(column) < kMaxPageDots; ++column)
+        for (size_t column = 0; keepsDots() && column < columns.size() && left + long(column) < kMaxPageDots; ++column)
             for (int needle = 0; needle < 8; ++needle)
                 if (uint8_t(columns[column]) & (0x80 >> needle)) page_.setDot(int(left + long(column)), int(top) + needle);
         page_.width = std::max(page_.width, int(std::min<long>(kMaxPageDots, right)));
@@ -405,6 +419,7 @@ private:
     }
 
     std::string_view in_;
+    ReadOptions options_;
     size_t at_ = 0;
     PrintJob job_;
     std::map<std::string, int> notes_;
@@ -425,6 +440,6 @@ private:
 
 } // namespace
 
-PrintJob readPrintJob(std::string_view bytes) { return Reader(bytes).read(); }
+PrintJob readPrintJob(std::string_view bytes, ReadOptions options) { return Reader(bytes, options).read(); }
 
 } // namespace muravel::host

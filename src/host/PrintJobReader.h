@@ -29,16 +29,28 @@ struct PrintedPage {
 struct PrintJob {
     std::vector<PrintedPage> pages;
     std::vector<std::string> notes;
+    // Set when the job went beyond what the reader takes (too many pages):
+    // reading stopped there, and this says why.
+    std::string refused;
 };
 
 // The largest page drawn, in dots each way; graphics beyond are cut off.
 inline constexpr int kMaxPageDots = 16384;
+// The most pages a job may hold.
+inline constexpr size_t kMaxPages = 10000;
+// Every page is kept: drawn, as the default; or only the one numbered (from
+// 1), the others counted with their sizes but without their dots, so that a
+// job of many pages needs the memory of one.
+struct ReadOptions {
+    size_t onlyPage = 0;
+};
 
 // Reads a print job for an HP PCL printer (raster graphics, compression
 // modes 0 to 3) or an Epson ESC/P printer (8-dot bit-image graphics), and
 // lays out what each page prints. The language is told from each page's
 // first escape sequence; a form feed (or a PCL reset) ends a page. Any
-// bytes at all are read without failing: what cannot be drawn becomes a note.
-PrintJob readPrintJob(std::string_view bytes);
+// bytes at all are read without failing: what cannot be drawn becomes a note,
+// a job of more than kMaxPages pages stops there (PrintJob::refused).
+PrintJob readPrintJob(std::string_view bytes, ReadOptions options = {});
 
 } // namespace muravel::host

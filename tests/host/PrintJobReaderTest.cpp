@@ -198,6 +198,28 @@ TEST(PrintJobReader, AJobOfAnySizeStaysWithinTheLargestPage) {
     for (const PrintedPage& page : j.pages) EXPECT_LE(page.rows.size(), size_t(host::kMaxPageDots));
 }
 
+TEST(PrintJobReader, OnlyThePageAskedForKeepsItsDotsAndTooManyPagesStop) {
+    // Three pages, each one dot in a row far down the page.
+    const std::string page = "\x1B*b9000Y\x1B*b1W\x80\x0C"s;
+    const host::PrintJob all = readPrintJob(page + page + page);
+    const host::PrintJob second = readPrintJob(page + page + page, host::ReadOptions{2});
+    ASSERT_EQ(second.pages.size(), 3u);
+    EXPECT_EQ(second.notes, all.notes);
+    for (size_t n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(second.pages[n].width, all.pages[n].width);
+        EXPECT_EQ(second.pages[n].height, all.pages[n].height);
+        EXPECT_EQ(second.pages[n].rows.empty(), n != 1) << "only page 2 holds its dots";
+        EXPECT_EQ(second.pages[n].dot(0, 9000), n == 1);
+    }
+    EXPECT_TRUE(second.refused.empty());
+
+    const host::PrintJob many = readPrintJob(std::string(host::kMaxPages + 5, '\x0C'));
+    EXPECT_EQ(many.pages.size(), host::kMaxPages);
+    EXPECT_EQ(many.refused, "the job holds more than 10000 pages");
+    EXPECT_TRUE(readPrintJob(std::string(host::kMaxPages, '\x0C')).refused.empty());
+}
+
 TEST(PrintJobReader, NothingAtAllIsNoPage) {
     EXPECT_TRUE(readPrintJob("").pages.empty());
     EXPECT_TRUE(readPrintJob("").notes.empty());

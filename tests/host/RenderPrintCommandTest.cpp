@@ -112,6 +112,56 @@ TEST(RenderPrint, RefusesWhatGivesNoPictureWithAClearMessage) {
     EXPECT_FALSE(std::filesystem::exists("out.png"));
 }
 
+std::string repeated(const std::string& piece, size_t times) {
+    std::string all;
+    for (size_t i = 0; i < times; ++i) all += piece;
+    return all;
+}
+
+// Under a limit of 1 GB of address space, whatever the input: an endless
+// device, an endless pipe, many small pages, pages as large as a page may be,
+// too many pages. Each ends with its message: the memory it needs does not
+// grow with the input beyond the reader's limits.
+TEST(RenderPrint, EveryInputEndsWithAMessageWithinAGigabyte) {
+    ScopedWorkDirectory dir;
+    // Pages that each hold one dot far down: the picture is small, the page
+    // is not.
+    writeBytes("small-pages.prn", repeated("\x1B*b16000Y\x1B*b1W\xFF\x0C", 64 * 1024 / 19));
+    // Rows of 2048 bytes, 24 bytes each packed, filling the largest page.
+    const std::string fullRow = "\x1B*b16W" + repeated("\xFF\xFF", 8);
+    writeBytes("large-pages.prn", "\x1B*t600R\x1B*r1A"s + repeated(repeated(fullRow, 16384) + "\x1B*rB\x0C", 4)
+                                      .insert(0, "\x1B*b1M"));
+    writeBytes("many-pages.prn", std::string(20000, '\x0C'));
+    struct Case {
+        std::string command;
+        int exitCode;
+        std::string message;
+    };
+    const std::string program = MURAVEL_BINARY;
+    const Case cases[] = {
+        {program + " render-print /dev/zero --png out.png", 1, "/dev/zero holds more than 32 MB; that is no print job"},
+        {"yes | " + program + " render-print /dev/stdin --png out.png", 1, "holds more than 32 MB"},
+        {program + " render-print small-pages.prn --png small.png --page 3000", 0, "page 3000 of 3449: PCL raster"},
+        {program + " render-print large-pages.prn --png large.png --page 4", 1, "page 4 is too large to draw"},
+        {program + " render-print many-pages.prn --png many.png", 1, "the job holds more than 10000 pages"},
+    };
+    for (const Case& c : cases) {
+        const std::string line = "ulimit -v 1000000 && " + c.command + " 2>&1";
+        FILE* pipe = popen(line.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        std::array<char, 4096> buffer;
+        size_t n;
+        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
+        const int status = pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(status)) << c.command << ": " << output;
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.command << ": " << output;
+        EXPECT_NE(output.find(c.message), std::string::npos) << c.command << ": " << output;
+    }
+    EXPECT_TRUE(std::filesystem::exists("small.png"));
+    for (const char* none : {"out.png", "large.png", "many.png"}) EXPECT_FALSE(std::filesystem::exists(none)) << none;
+}
+
 TEST(RenderPrint, ExplainsItselfInHelp) {
     const CommandRun run = runProgram("render-print --help");
     EXPECT_EQ(run.exitCode, 0);

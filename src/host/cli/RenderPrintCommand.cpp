@@ -1,9 +1,10 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 
 #include "host/PageImage.h"
@@ -15,8 +16,10 @@ namespace muravel::host {
 
 namespace {
 
-// Larger than any print job of a few pages; a bigger file is no print job.
-constexpr std::streamoff kLargestJob = 512LL * 1024 * 1024;
+// Larger than any print job of many pages (a page of the graph is 28 KB, a
+// letter page at 600 dpi 4 MB); a bigger file is no print job. The bytes are
+// counted as they are read, so a device or a pipe that never ends stops here.
+constexpr size_t kLargestJob = 32 * 1024 * 1024;
 // The picture of one page is held whole: a letter page at 600 dpi fits.
 constexpr uint64_t kLargestPicture = 64ULL * 1024 * 1024;
 
@@ -27,14 +30,27 @@ struct RenderPrintOptions {
 };
 
 std::string readJob(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size > kLargestJob) throw std::runtime_error(path + " is too large to be a print job");
-    in.seekg(0);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error("cannot read " + path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw std::runtime_error("cannot read " + path + ": " + std::strerror(error));
+        }
+        if (n == 0) break;
+        if (bytes.size() + size_t(n) > kLargestJob) {
+            ::close(fd);
+            throw std::runtime_error(path + " holds more than " + std::to_string(kLargestJob / (1024 * 1024)) +
+                                     " MB; that is no print job");
+        }
+        bytes.append(buffer, size_t(n));
+    }
+    ::close(fd);
     return bytes;
 }
 
@@ -49,8 +65,13 @@ const char* languageName(PrintedPage::Language language) {
 
 int runRenderPrint(const RenderPrintOptions& options, std::ostream& out, std::ostream& err) {
     try {
-        const PrintJob job = readPrintJob(readJob(options.jobPath));
+        // Only the page asked for keeps its dots.
+        const PrintJob job = readPrintJob(readJob(options.jobPath), ReadOptions{size_t(options.page)});
         for (const std::string& note : job.notes) err << "muravel render-print: note: " << note << '\n';
+        if (!job.refused.empty()) {
+            err << "muravel render-print: " << options.jobPath << ": " << job.refused << "; that is no print job\n";
+            return 1;
+        }
         if (job.pages.empty()) {
             err << "muravel render-print: " << options.jobPath << " holds no page to print\n";
             return 1;
