@@ -1,6 +1,6 @@
 #include "shell/ReadNumber.h"
 
-#include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -107,9 +107,10 @@ double magnitudeOf(const std::string& digits, int64_t pointAt, int64_t exponent)
     if (lead < -1) return 0.0;
     if (lead > 5) return HUGE_VAL;
     const std::string formed = digits + "e" + std::to_string(lead + 1 - int64_t(digits.size()));
-    double value = 0.0;
-    std::from_chars(formed.data(), formed.data() + formed.size(), value);
-    return value;
+    // strtod rounds correctly in every C library this builds with (the web
+    // build's C++ library reads no reals with from_chars); the text holds no
+    // decimal point, so the locale cannot change what it reads.
+    return std::strtod(formed.c_str(), nullptr);
 }
 
 } // namespace
