@@ -8,6 +8,8 @@
 // and the settings file in and out.
 #include <emscripten.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -146,6 +148,11 @@ private:
     std::deque<platform::PcKey> queued_;
 };
 
+// The page's file system starts with a file mode mask that takes every
+// permission away, so a file written could not be read back; it gets the
+// mask a Linux user has.
+void useUsualFileMask() { umask(022); }
+
 PageFrontend& frontend() {
     static PageFrontend instance;
     return instance;
@@ -209,6 +216,7 @@ extern "C" {
 // unknown one is the default). Returns when the program has ended; the page
 // is told how, and may start it again.
 EMSCRIPTEN_KEEPALIVE void muravel_web_run(const char* adapter) {
+    useUsualFileMask();
     const auto found = platform::findAdapterProfile(adapter ? adapter : "vga");
     const platform::AdapterProfile profile = found ? *found : platform::defaultAdapterProfile();
     platform::Pc& machine = platform::pc();
@@ -272,6 +280,7 @@ EMSCRIPTEN_KEEPALIVE const char* muravel_web_screen_text() {
 // The settings file as the browser kept it, written before the program
 // starts. Answers 0 when it cannot be written.
 EMSCRIPTEN_KEEPALIVE int muravel_web_put_settings(const uint8_t* bytes, int length) {
+    useUsualFileMask();
     const std::string contents(reinterpret_cast<const char*>(bytes), size_t(length));
     return platform::replaceWholeFile(printer::kSettingsFileName, contents).ok ? 1 : 0;
 }

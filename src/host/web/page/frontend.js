@@ -180,6 +180,7 @@
   page.printJob = function (port, bytes, length, width, height, pixels, pages) {
     const name = 'LPT' + port + '.PRN';
     const job = HEAPU8.slice(bytes, bytes + length);
+    page.lastJob = { name, bytes: job };
     download(new Blob([job], { type: 'application/octet-stream' }), name);
     const panel = document.getElementById('printout');
     panel.hidden = false;

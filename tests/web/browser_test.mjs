@@ -1,0 +1,275 @@
+// The web page in a real browser: the distribution's Chromium, headless,
+// driven through its DevTools protocol. It serves the built page from a
+// server of its own on the loopback address and checks, against the native
+// program's own output:
+//   the page loads and shows the menu, cell for cell the golden menu;
+//   1, 96, Enter shows 96; 7 shows the graph, whose pixels on the canvas,
+//   read back at the PC's resolution, are those of `curve --png`, and whose
+//   saved PNG has the same palette and colour numbers;
+//   P after the set-up 8, 1, 5 downloads LPT1.PRN with exactly the bytes of
+//   `curve --print - --printer laser150`; after a reload the set-up is kept.
+//
+// node browser_test.mjs SITE_DIR MURAVEL GOLDEN_MENU [CHROMIUM]
+// Exits 77 (skipped) when the page is not built or there is no Chromium.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+
+const [site, muravel, goldenMenu] = process.argv.slice(2, 5).map((p) => p && path.resolve(p));
+const chromiumArg = process.argv[5];
+const chromium = chromiumArg || process.env.CHROMIUM || '/usr/bin/chromium';
+const SKIP = 77;
+const DEADLINE_MS = 30000;  // for every condition waited on, generous under load
+
+function skip(why) {
+  console.log(`SKIPPED: ${why}`);
+  process.exit(SKIP);
+}
+if (!site || !muravel || !goldenMenu) {
+  console.error('usage: browser_test.mjs SITE_DIR MURAVEL GOLDEN_MENU [CHROMIUM]');
+  process.exit(2);
+}
+for (const file of ['index.html', 'muravel.js', 'muravel.wasm'])
+  if (!fs.existsSync(path.join(site, file))) skip(`the web build is missing ${file} (scripts/web builds it)`);
+if (!fs.existsSync(chromium)) skip(`no Chromium at ${chromium}`);
+let puppeteer;
+try {
+  puppeteer = (await import('puppeteer-core')).default;
+} catch {
+  skip('puppeteer-core is not installed (npm ci in tests/web)');
+}
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'muravel-web-'));
+const downloads = path.join(work, 'downloads');
+fs.mkdirSync(downloads);
+let failures = 0;
+let passes = 0;
+function check(condition, what, detail = '') {
+  if (condition) {
+    passes++;
+    console.log(`ok: ${what}`);
+  } else {
+    failures++;
+    console.log(`FAIL: ${what}${detail ? '\n' + detail : ''}`);
+  }
+}
+
+// ---- What the native program gives for the same settings.
+function native(args) {
+  return execFileSync(muravel, args, { cwd: work, maxBuffer: 64 << 20 });
+}
+const pngPath = path.join(work, 'curve.png');
+native(['curve', '--room-height', '96', '--png', pngPath]);
+const expectedPng = decodePng(fs.readFileSync(pngPath));
+const expectedJob = native(['curve', '--room-height', '96', '--print', '-', '--printer', 'laser150']);
+
+// An indexed-colour PNG: its size, palette (0xRRGGBB) and colour numbers.
+function decodePng(bytes) {
+  let at = 8, width = 0, height = 0, depth = 0, type = 0;
+  let palette = [];
+  const idat = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at);
+    const kind = bytes.toString('latin1', at + 4, at + 8);
+    const data = bytes.subarray(at + 8, at + 8 + length);
+    if (kind === 'IHDR') {
+      width = data.readUInt32BE(0); height = data.readUInt32BE(4); depth = data[8]; type = data[9];
+    } else if (kind === 'PLTE') {
+      palette = [];
+      for (let i = 0; i + 2 < data.length; i += 3) palette.push((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+    } else if (kind === 'IDAT') {
+      idat.push(data);
+    }
+    at += 12 + length;
+  }
+  if (type !== 3) throw new Error(`not an indexed-colour PNG (colour type ${type})`);
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const rowBytes = Math.ceil(width * depth / 8);
+  const previous = new Uint8Array(rowBytes);
+  const indices = new Uint8Array(width * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (rowBytes + 1)];
+    const row = Uint8Array.from(raw.subarray(y * (rowBytes + 1) + 1, (y + 1) * (rowBytes + 1)));
+    const bpp = Math.max(1, depth >> 3);
+    for (let i = 0; i < rowBytes; ++i) {
+      const a = i >= bpp ? row[i - bpp] : 0, b = previous[i], c = i >= bpp ? previous[i - bpp] : 0;
+      let p = 0;
+      if (filter === 1) p = a;
+      else if (filter === 2) p = b;
+      else if (filter === 3) p = (a + b) >> 1;
+      else if (filter === 4) {
+        const pa = Math.abs(b - c), pb = Math.abs(a - c), pc = Math.abs(a + b - 2 * c);
+        p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      row[i] = (row[i] + p) & 0xFF;
+    }
+    previous.set(row);
+    for (let x = 0; x < width; ++x) {
+      const bit = x * depth;
+      indices[y * width + x] = (row[bit >> 3] >> (8 - depth - (bit & 7))) & ((1 << depth) - 1);
+    }
+  }
+  return { width, height, palette, indices };
+}
+
+// ---- A static server of the site on the loopback address.
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.md': 'text/markdown' };
+const server = http.createServer((request, response) => {
+  const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+  const file = path.join(site, name === '/' ? 'index.html' : path.normalize(name).replace(/^(\.\.[/\\])+/, ''));
+  fs.readFile(file, (error, data) => {
+    if (error) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    response.end(data);
+  });
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const url = `http://127.0.0.1:${server.address().port}/`;
+
+// Chromium's sandbox needs user namespaces that are not there when it runs
+// as root, as the CI does; the page it opens is our own.
+const args = ['--no-first-run', '--no-default-browser-check', '--disable-gpu'];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const browser = await puppeteer.launch({
+  executablePath: chromium,
+  headless: true,
+  userDataDir: path.join(work, 'profile'),
+  args,
+  defaultViewport: { width: 1400, height: 1000, deviceScaleFactor: 1 },
+});
+
+try {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  // Downloads go to the scratch folder, for the whole browser (a reload
+  // keeps them going there).
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+
+  const waitFor = (fn, arg, what) =>
+    page.waitForFunction(fn, { timeout: DEADLINE_MS, polling: 50 }, arg).catch(() => {
+      throw new Error(`timed out waiting for ${what}`);
+    });
+  const screenText = () => page.evaluate(() => Module.muravelPage.screenText());
+  const press = async (keys) => {
+    for (const key of keys) await page.keyboard.press(key);
+  };
+  // The browser names a second file of a name "LPT1 (1).PRN": a download
+  // counts once it is there whole.
+  const stemOf = (name) => name.replace(/\.\w+$/, '');
+  async function downloaded(name, count = 1) {
+    const deadline = Date.now() + DEADLINE_MS;
+    while (Date.now() < deadline) {
+      const names = fs.readdirSync(downloads);
+      const done = names.filter((n) => n.startsWith(stemOf(name)) && !n.endsWith('.crdownload'));
+      if (done.length >= count && !names.some((n) => n.endsWith('.crdownload'))) return latestDownload(name);
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    throw new Error(`no download ${name} within ${DEADLINE_MS / 1000} s`);
+  }
+  const latestDownload = (name) => {
+    const names = fs.readdirSync(downloads).filter((n) => n.startsWith(stemOf(name)) && !n.endsWith('.crdownload'));
+    names.sort((a, b) => fs.statSync(path.join(downloads, a)).mtimeMs - fs.statSync(path.join(downloads, b)).mtimeMs);
+    return path.join(downloads, names[names.length - 1]);
+  };
+
+  // The page loads and shows the menu.
+  await page.goto(url, { waitUntil: 'load', timeout: DEADLINE_MS });
+  await waitFor(() => document.body.dataset.ready === 'yes', null, 'the menu');
+  const loadMs = await page.evaluate(() => Module.muravelPage.menuShownAt);
+  console.log(`load to menu: ${loadMs.toFixed(0)} ms`);
+  check(await page.evaluate(() => document.activeElement && document.activeElement.id === 'screen'),
+        'the screen has the keyboard focus on load');
+  const golden = fs.readFileSync(goldenMenu, 'utf8');
+  const menu = await screenText();
+  check(menu === golden, 'the menu is cell for cell the golden menu', menu);
+
+  // 1, 96, Enter.
+  await press(['1', '9', '6', 'Enter']);
+  await waitFor(() => /Room Height {13}96 /.test(Module.muravelPage.screenText()), null, 'the height 96');
+  check(true, '1, 96, Enter shows 96 on the menu');
+
+  // 7: the graph, pixel for pixel.
+  await press(['7']);
+  await waitFor(() => !document.getElementById('save-png').disabled, null, 'the graph');
+  const shown = await page.evaluate(() => Module.muravelPage.shownPixels());
+  let sizeOk = shown.width === expectedPng.width && shown.height === expectedPng.height;
+  let differing = 0, firstDifference = '';
+  if (sizeOk) {
+    for (let i = 0; i < shown.pixels.length; ++i) {
+      const want = expectedPng.palette[expectedPng.indices[i]];
+      if (shown.pixels[i] !== want) {
+        if (!differing)
+          firstDifference = `first at (${i % shown.width}, ${Math.floor(i / shown.width)}): ` +
+                            `${shown.pixels[i].toString(16)} not ${want.toString(16)}`;
+        differing++;
+      }
+    }
+  }
+  check(sizeOk && differing === 0, `the canvas shows the graph of curve --png pixel for pixel (${shown.width}x${shown.height})`,
+        sizeOk ? `${differing} pixels differ, ${firstDifference}` : `size ${shown.width}x${shown.height}`);
+
+  // The graph saved as PNG: the same palette and colour numbers.
+  await page.click('#save-png');
+  const saved = decodePng(fs.readFileSync(await downloaded('MURAVEL.PNG')));
+  check(saved.width === expectedPng.width && saved.height === expectedPng.height &&
+        saved.palette.join() === expectedPng.palette.join() &&
+        Buffer.from(saved.indices).equals(Buffer.from(expectedPng.indices)),
+        'the saved PNG has the palette and colour numbers of curve --png');
+
+  // P after the set-up 8, 1, 5.
+  await press(['m']);
+  await waitFor(() => /9 {3}EXIT to system/.test(Module.muravelPage.screenText()), null, 'the menu again');
+  await press(['8']);
+  await waitFor(() => /Printer port \(1, 2, 3\)/.test(Module.muravelPage.screenText()), null, 'the set-up box');
+  await press(['1']);
+  await waitFor(() => Module.muravelPage.screenText().includes('(5,   1,   0)'), null, 'the printer kinds');
+  await press(['5']);
+  await waitFor(() => /9 {3}EXIT to system/.test(Module.muravelPage.screenText()), null, 'the menu after the set-up');
+  check(await page.evaluate(() => localStorage.getItem('muravel:MURAVPR.INI') !== null),
+        'the set-up is kept in the browser\'s storage');
+  await press(['7']);
+  await waitFor(() => !document.getElementById('save-png').disabled, null, 'the graph before printing');
+  await press(['p']);
+  const job = fs.readFileSync(await downloaded('LPT1.PRN'));
+  check(job.equals(expectedJob), `P downloads LPT1.PRN with the bytes of curve --print (${job.length} bytes)`,
+        `${job.length} bytes, ${expectedJob.length} expected`);
+  check(await page.evaluate(() => !document.getElementById('printout').hidden &&
+                                  document.getElementById('page').width > 1),
+        'the printed page is drawn beside the screen');
+
+  // A reload keeps the set-up: P prints again without it.
+  await page.reload({ waitUntil: 'load', timeout: DEADLINE_MS });
+  await waitFor(() => document.body.dataset.ready === 'yes', null, 'the menu after the reload');
+  await press(['1', '9', '6', 'Enter']);
+  await waitFor(() => /Room Height {13}96 /.test(Module.muravelPage.screenText()), null, 'the height 96 after the reload');
+  await press(['7']);
+  await waitFor(() => !document.getElementById('save-png').disabled, null, 'the graph after the reload');
+  await press(['p']);
+  // The browser may hold a page's further downloads for the user to allow,
+  // so the job is read where the page offers it.
+  await waitFor(() => Module.muravelPage.lastJob !== undefined, null, 'the print job after the reload');
+  const again = Buffer.from(await page.evaluate(() => Array.from(Module.muravelPage.lastJob.bytes)));
+  check(again.equals(expectedJob) && await page.evaluate(() => Module.muravelPage.lastJob.name === 'LPT1.PRN'),
+        'after a reload P prints to LPT1.PRN with the kept set-up');
+
+  check(errors.length === 0, 'no script errors on the page', errors.join('\n'));
+} catch (error) {
+  failures++;
+  console.log(`FAIL: ${error.message}`);
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+}
+
+console.log(`${passes} passed, ${failures} failed`);
+process.exit(failures ? 1 : 0);
