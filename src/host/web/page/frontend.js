@@ -94,8 +94,12 @@
   // The canvas takes the room it has at 4:3, its backing store in device
   // pixels so that the PC's pixels stay sharp on any display.
   function fitDisplay() {
+    // As wide as its column, as high as the window leaves below the page's
+    // text and above the buttons.
     const box = display.parentElement.getBoundingClientRect();
-    const cssWidth = Math.max(320, Math.floor(Math.min(box.width, (window.innerHeight - 24) * 4 / 3)));
+    const top = box.top + window.scrollY;
+    const room = window.innerHeight - top - 56;
+    const cssWidth = Math.max(320, Math.floor(Math.min(box.width, room * 4 / 3)));
     const cssHeight = Math.floor(cssWidth * 3 / 4);
     const ratio = window.devicePixelRatio || 1;
     display.style.width = cssWidth + 'px';
@@ -347,11 +351,11 @@
     new ResizeObserver(fitDisplay).observe(display.parentElement);
     window.addEventListener('resize', fitDisplay);
     document.addEventListener('keydown', onKeyDown);
-    display.addEventListener('mousedown', () => display.focus());
+    display.addEventListener('mousedown', () => display.focus({ preventScroll: true }));
     document.getElementById('save-png').addEventListener('click', async () => {
       const png = await graphPng();
       if (png) download(png, 'MURAVEL.PNG');
-      display.focus();
+      display.focus({ preventScroll: true });
     });
     // The PC's cursor blinks about twice a second.
     setInterval(() => {
@@ -360,7 +364,7 @@
       compose();
     }, 267);
     fitDisplay();
-    display.focus();
+    display.focus({ preventScroll: true });
     start();
   }
 
