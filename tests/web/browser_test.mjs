@@ -158,6 +158,9 @@ try {
     page.waitForFunction(fn, { timeout: DEADLINE_MS, polling: 50 }, arg).catch(() => {
       throw new Error(`timed out waiting for ${what}`);
     });
+  // Whether a condition came true within the deadline.
+  const became = (fn, arg) =>
+    page.waitForFunction(fn, { timeout: DEADLINE_MS, polling: 50 }, arg).then(() => true, () => false);
   const screenText = () => page.evaluate(() => Module.muravelPage.screenText());
   const press = async (keys) => {
     for (const key of keys) await page.keyboard.press(key);
@@ -194,8 +197,8 @@ try {
 
   // 1, 96, Enter.
   await press(['1', '9', '6', 'Enter']);
-  await waitFor(() => /Room Height {13}96 /.test(Module.muravelPage.screenText()), null, 'the height 96');
-  check(true, '1, 96, Enter shows 96 on the menu');
+  check(await became(() => /Room Height {13}96 /.test(Module.muravelPage.screenText())),
+        '1, 96, Enter shows 96 on the menu', await screenText());
 
   // 7: the graph, pixel for pixel.
   await press(['7']);
