@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace muravel::model {
@@ -203,9 +204,26 @@ SearchResult searchPlacements(const PlacementSearch& search, unsigned jobs, cons
         if (--running == 0) finished.notify_one();
     };
 
+    // A thread the system cannot start (its limit of threads or of memory
+    // reached) leaves its chunks to the others; with none started, this one
+    // does the work.
     std::vector<std::thread> pool;
     pool.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work, t);
+    for (unsigned t = 0; t < threads; ++t) {
+        try {
+            pool.emplace_back(work, t);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (pool.size() < threads) {
+        {
+            const std::lock_guard lock(mutex);
+            running -= threads - unsigned(pool.size());
+            if (pool.empty()) running = 1;
+        }
+        if (pool.empty()) work(0);
+    }
     {
         std::unique_lock lock(mutex);
         while (!finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; })) {

@@ -119,8 +119,11 @@ struct SearchResult {
 // runs, with the placements done, of all, and the time since the start.
 using SearchProgress = std::function<void(int64_t done, int64_t total, std::chrono::steady_clock::duration elapsed)>;
 
-// Scores every placement on jobs threads (at least one). The search must be
-// free of problems (searchProblem); the scores do not depend on jobs.
+// Scores every placement on jobs threads (at least one); when the system
+// cannot start that many, on as many as it starts, down to the calling
+// thread alone. The search must be free of problems (searchProblem); the
+// scores do not depend on jobs. Memory that cannot be had throws
+// std::bad_alloc before any work is done.
 SearchResult searchPlacements(const PlacementSearch& search, unsigned jobs, const SearchProgress& onProgress = {});
 
 // The grid positions of the count best placements, best first: lowest score,

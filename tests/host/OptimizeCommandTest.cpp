@@ -64,9 +64,11 @@ protected:
         return {code, out.str(), err.str()};
     }
     // The program itself, for what CLI11 and main() add: the exit code.
-    Run muravel(const std::string& args) {
+    // With a limit of address space in KB, the program runs under it.
+    Run muravel(const std::string& args, long memoryLimitKb = 0) {
         const std::string outPath = (dir_ / "stdout").string(), errPath = (dir_ / "stderr").string();
         const std::string command =
+            (memoryLimitKb ? "ulimit -v " + std::to_string(memoryLimitKb) + " && " : std::string()) +
             shellQuoted(MURAVEL_BINARY) + " optimize " + args + " >" + outPath + " 2>" + errPath + " </dev/null";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(outPath), readAll(errPath)};
@@ -117,6 +119,23 @@ TEST_F(OptimizeCommand, TheProgramExitsWith2ForABadRangeStepOrMetric) {
         EXPECT_NE(r.err.find("muravel optimize: "), std::string::npos) << args << ": " << r.err;
         EXPECT_EQ(r.out, "") << args;
     }
+}
+
+// The threads' stacks alone need more address space than the limit gives:
+// those that cannot start leave their work to the others, with the same
+// result. A grid whose scores do not fit ends with a message, never an abort.
+TEST_F(OptimizeCommand, FewerThreadsWhenTheyCannotStartAndAMessageWhenMemoryRunsOut) {
+    const Run one = muravel("--step 2 --jobs 1 --csv -");
+    ASSERT_EQ(one.code, 0) << one.err;
+    const Run many = muravel("--step 2 --jobs 1024 --csv -", 400000);
+    EXPECT_EQ(many.code, 0) << many.err;
+    EXPECT_EQ(many.out, one.out);
+
+    const Run huge = muravel("--room-height 1000 --floor 1..400 --side 1..200 --rear 1..250", 300000);
+    EXPECT_EQ(huge.code, 1) << huge.err;
+    EXPECT_EQ(huge.err, "muravel optimize: not enough memory for the search of 20000000 placements; try a larger "
+                        "--step or narrower ranges\n");
+    EXPECT_EQ(huge.out, "");
 }
 
 TEST_F(OptimizeCommand, RangesTakeOneDistanceOrFirstAndLast) {

@@ -280,11 +280,18 @@ int runOptimizeCommand(const OptimizeCommandOptions& options, std::ostream& out,
     }
 
     ProgressBar bar(err, progressOnErr);
-    const model::SearchResult result =
-        model::searchPlacements(search, jobs, [&](int64_t done, int64_t total, auto elapsed) {
+    model::SearchResult result;
+    std::vector<int64_t> best;
+    try {
+        result = model::searchPlacements(search, jobs, [&](int64_t done, int64_t total, auto elapsed) {
             bar.update(done, total, elapsed);
         });
-    const std::vector<int64_t> best = model::bestPlacements(result, top);
+        best = model::bestPlacements(result, top);
+    } catch (const std::bad_alloc&) {
+        err << "muravel optimize: not enough memory for the search of " << model::placementCount(search)
+            << " placements; try a larger --step or narrower ranges\n";
+        return 1;
+    }
 
     try {
         // With --top the CSV holds those placements, best first; without it,
