@@ -205,13 +205,17 @@ bool Pc::pushKey(uint8_t character, uint8_t scanCode) {
     return true;
 }
 
+void Pc::waitUntilKeyWaiting() {
+    while (!keyWaiting()) {
+        if (!frontend_) throw FatalError("no keyboard attached");
+        frontend_->waitForKey(*this);
+    }
+}
+
 void Pc::int16(Registers& r) {
     switch (r.ah()) {
     case 0x00: {  // wait for a key and read it
-        while (!keyWaiting()) {
-            if (!frontend_) throw FatalError("no keyboard attached");
-            frontend_->waitForKey(*this);
-        }
+        waitUntilKeyWaiting();
         const uint16_t head = peekWord(kBiosData, kKeyboardHead);
         r.ax = peekWord(kBiosData, head);
         uint16_t next = uint16_t(head + 2);

@@ -88,6 +88,9 @@ public:
     // Returns false when the buffer is full (the PC beeps and drops it).
     bool pushKey(uint8_t character, uint8_t scanCode);
     bool keyWaiting() const;
+    // Waits, presenting the screen, until a key is in the buffer; leaves it
+    // there for the next read.
+    void waitUntilKeyWaiting();
 
     // Graphics modes. Switching fails (false) where the adapter cannot show
     // the mode; the screen is then left as it was.

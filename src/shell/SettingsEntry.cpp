@@ -20,17 +20,16 @@ constexpr int16_t kEditAttribute = 0x0F;  // bright white on black
 constexpr int16_t kEnter = 13;
 
 // A number beyond 16 bits is refused on the menu's free row below the hints,
-// in light red on blue, until the next key; the row is then blue again.
+// in light red on blue, until the next key; the row is then blue again. That
+// key is the first of the new entry: a user who types the value again at
+// once gets it stored whole, not without its first character.
 constexpr int16_t kNoticeRow = 21;
 constexpr int16_t kNoticeColumn = 6;
 constexpr std::string_view kOverflow = "Overflow";
 
 void showOverflowUntilKey() {
     textui::printAt(kOverflow, kNoticeRow, kNoticeColumn, 0x1C);
-    // The next key, typed ahead or not, only takes the message away.
-    platform::Registers key;
-    key.setAh(0x00);
-    platform::pc().int16(key);
+    platform::pc().waitUntilKeyWaiting();
     textui::clearRegion(kNoticeRow, kNoticeColumn, kNoticeRow, int16_t(kNoticeColumn + kOverflow.size() - 1), 0x1F);
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The settings entry in a real terminal (tmux at 80x25), as a new user meets
 # it: a distance with its letter lands in the table, a number beyond 16 bits
-# shows "Overflow" and the program goes on with the setting unchanged, six
+# shows "Overflow" and the program goes on with the setting unchanged (the
+# key that takes the message away is the first of the new entry), six
 # characters in a row or Esc start the field again, a resolution name is
 # stored in capitals, and the cursor is a block in insert mode and an
 # underline again when the entry ends.
@@ -49,7 +50,10 @@ wait_for "Overflow" 3 || fail "no Overflow message"
 t send-keys -t e2e x
 settle
 [[ $(row 21) != *Overflow* ]] || fail "the message stayed after a key"
-[[ $(field 5) == "      " && $(cursor) == "39,4" ]] || fail "the field did not start again blank"
+[[ $(field 5) == "X     " && $(cursor) == "40,4" ]] || fail "the key after the message is not the new entry's first"
+t send-keys -t e2e Escape
+settle
+[[ $(field 5) == "      " && $(cursor) == "39,4" ]] || fail "Esc did not start the field again"
 # Six characters in a row: the sixth starts the field again.
 t send-keys -t e2e 1 2 3 4 5 6
 settle
@@ -63,10 +67,13 @@ t send-keys -t e2e Enter
 settle
 [[ $(row 5) == *"1   Room Height             0 "* ]] || fail "Enter on the blank field did not store 0"
 
-# 2, 96 and Enter after an Overflow: the program still takes settings.
-t send-keys -t e2e 2 9 6 Enter
+# 2, 40000 and Enter, then 130 and Enter at once: 130 is stored whole.
+t send-keys -t e2e 2 4 0 0 0 0 Enter
+wait_for "Overflow" 3 || fail "no Overflow message for key 2"
+t send-keys -t e2e 1 3 0 Enter
 settle
-[[ $(row 6) == *"2   Listening Distance      96 "* ]] || fail "96 not stored"
+[[ $(row 6) == *"2   Listening Distance      130 "* ]] || fail "130 not stored after the Overflow: $(row 6)"
+[[ $(row 21) != *Overflow* ]] || fail "the message stayed"
 
 # 6, low and Enter: LOW.
 t send-keys -t e2e 6 l o w Enter

@@ -113,7 +113,7 @@ TEST(SettingsEntry, AfterEnterOnlyTheTableChangesAndTheTypedTextIsHiddenInTheRed
 }
 
 TEST(SettingsEntry, ANumberBeyondSixteenBitsShowsOverflowAndTheEntryGoesOn) {
-    const EntryRun r = run("140000<Enter>x12<Enter>");
+    const EntryRun r = run("140000<Enter>130<Enter>");
     EXPECT_FALSE(r.result.fatal);
     EXPECT_TRUE(r.result.scriptEnded);
     ASSERT_EQ(r.waits.size(), 12u);
@@ -123,12 +123,13 @@ TEST(SettingsEntry, ANumberBeyondSixteenBitsShowsOverflowAndTheEntryGoesOn) {
     for (size_t i = 0; i < message.size(); ++i)
         EXPECT_EQ(cellOf(shown, 21, 6 + int(i)), (TextCell{uint8_t(message[i]), 0x1C}));
     EXPECT_EQ(cellOf(shown, 21, 14), (TextCell{' ', 0x1F}));
-    // The key after it takes the message away, is not typed, and the field
-    // starts again blank.
+    // The key after it takes the message away and is the first key of the
+    // new entry: the value typed again is stored whole.
     const Wait& again = r.waits[8];
     for (int col = 2; col <= 79; ++col) EXPECT_EQ(cellOf(again, 21, col), (TextCell{' ', 0x1F})) << col;
-    expectBlankField(again, 5, "after the message");
-    EXPECT_EQ(r.settings.roomHeight, 12);
+    EXPECT_EQ(cellOf(again, 5, 40), (TextCell{'1', 0x0F}));
+    EXPECT_EQ(cellOf(again, 5, 41), (TextCell{' ', 0x0F}));
+    EXPECT_EQ(r.settings.roomHeight, 130);
 }
 
 TEST(SettingsEntry, AnOverflowChangesNoSetting) {
@@ -149,24 +150,24 @@ TEST(SettingsEntry, AnOverflowChangesNoSetting) {
 }
 
 TEST(SettingsEntry, AKeyTypedAheadTakesTheMessageAway) {
-    // Enter, z and 5 are in the keyboard buffer together: Enter refuses the
-    // number, z takes the message away at once, 5 goes into the new field.
+    // Enter, 1 and 5 are in the keyboard buffer together: Enter refuses the
+    // number, 1 takes the message away at once and, with 5, is the new entry.
     host::ScriptFrontend frontend(*platform::parseKeyScript("140000" "5<Enter>"));
     std::vector<Wait> waits;
     frontend.onWait = [&](const platform::Pc& pc) {
         waits.push_back({platform::visibleTextCells(pc), pc.cursorRow() + 1, pc.cursorColumn() + 1});
         if (waits.size() == 7) {
             platform::pc().pushKey(0x0D, platform::scan::Enter);
-            platform::pc().pushKey('z', platform::scanCodeOfAscii('z'));
+            platform::pc().pushKey('1', platform::scanCodeOfAscii('1'));
         }
     };
     const auto result = host::runScripted(frontend);
     EXPECT_TRUE(result.scriptEnded);
     ASSERT_EQ(waits.size(), 9u);
     EXPECT_EQ(cellOf(waits[7], 21, 6), (TextCell{' ', 0x1F}));
-    EXPECT_EQ(cellOf(waits[7], 5, 40), (TextCell{'5', 0x0F}));
-    EXPECT_EQ(cellOf(waits[7], 5, 41), (TextCell{' ', 0x0F}));
-    EXPECT_EQ(shell::roomSettings().roomHeight, 5);
+    EXPECT_EQ(cellOf(waits[7], 5, 40), (TextCell{'1', 0x0F}));
+    EXPECT_EQ(cellOf(waits[7], 5, 41), (TextCell{'5', 0x0F}));
+    EXPECT_EQ(shell::roomSettings().roomHeight, 15);
 }
 
 TEST(SettingsEntry, SixCharactersInARowStartTheFieldAgainAndFiveAreStored) {

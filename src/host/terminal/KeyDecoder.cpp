@@ -1,8 +1,9 @@
 #include "host/terminal/KeyDecoder.h"
 
-#include <cctype>
+#include <algorithm>
 
 #include "platform/CodePage437.h"
+#include "platform/KeyboardTable.h"
 
 namespace muravel::host::terminal {
 
@@ -11,60 +12,100 @@ namespace keys = platform::keys;
 
 namespace {
 
-// CSI number ~ : the VT220 editing and function keys.
-//                      number  key
-struct TildeKey {
-    int number;
-    PcKey key;
-};
-const TildeKey kTildeKeys[] = {
-    {1, keys::Home},  {2, keys::Ins},   {3, keys::Del},   {4, keys::End},
-    {5, keys::PgUp},  {6, keys::PgDn},  {7, keys::Home},  {8, keys::End},
-    {11, platform::functionKey(1)},  {12, platform::functionKey(2)},  {13, platform::functionKey(3)},
-    {14, platform::functionKey(4)},  {15, platform::functionKey(5)},  {17, platform::functionKey(6)},
-    {18, platform::functionKey(7)},  {19, platform::functionKey(8)},  {20, platform::functionKey(9)},
-    {21, platform::functionKey(10)}, {23, platform::functionKey(11)}, {24, platform::functionKey(12)},
-};
+constexpr uint8_t kEsc = 0x1B;
+constexpr bool kGrey = true;
 
-// CSI or SS3 with a final letter: cursor keys, Home/End, F1-F4, keypad Enter.
-bool letterKey(char final, PcKey& key) {
-    switch (final) {
-    case 'A': key = keys::Up; return true;
-    case 'B': key = keys::Down; return true;
-    case 'C': key = keys::Right; return true;
-    case 'D': key = keys::Left; return true;
-    case 'H': key = keys::Home; return true;
-    case 'F': key = keys::End; return true;
-    case 'Z': key = keys::ShiftTab; return true;
-    case 'P': key = platform::functionKey(1); return true;
-    case 'Q': key = platform::functionKey(2); return true;
-    case 'R': key = platform::functionKey(3); return true;
-    case 'S': key = platform::functionKey(4); return true;
-    case 'M': key = keys::Enter; return true;
-    default: return false;
-    }
+// The modifiers of an xterm parameter: 1 + Shift 1 + Alt 2 + Ctrl 4 (+ Meta
+// 8, taken as Alt).
+unsigned xtermModifiers(int parameter) {
+    const int bits = parameter > 1 ? parameter - 1 : 0;
+    return ((bits & 1) ? platform::ModShift : 0u) | ((bits & (2 | 8)) ? platform::ModAlt : 0u) |
+           ((bits & 4) ? platform::ModCtrl : 0u);
 }
 
-PcKey controlKey(uint8_t byte) {
+// CSI number ~ : the VT220 editing and function keys, as PC keys.
+//                      number  PC scan  grey
+struct TildeKey {
+    int number;
+    uint8_t scan;
+    bool grey;
+};
+constexpr TildeKey kTildeKeys[] = {
+    {1, 0x47, kGrey},  {2, 0x52, kGrey},  {3, 0x53, kGrey},  {4, 0x4F, kGrey},  {5, 0x49, kGrey},
+    {6, 0x51, kGrey},  {7, 0x47, kGrey},  {8, 0x4F, kGrey},  {11, 0x3B, false}, {12, 0x3C, false},
+    {13, 0x3D, false}, {14, 0x3E, false}, {15, 0x3F, false}, {17, 0x40, false}, {18, 0x41, false},
+    {19, 0x42, false}, {20, 0x43, false}, {21, 0x44, false}, {23, 0x85, false}, {24, 0x86, false},
+};
+
+// The key a control byte is on the PC keyboard: the row and the modifiers
+// that give that byte.
+struct ControlKey {
+    uint8_t scan;
+    unsigned modifiers;
+};
+ControlKey controlKeyOf(uint8_t byte) {
     switch (byte) {
-    case 0x0D:
-    case 0x0A: return keys::Enter;
-    case 0x09: return keys::Tab;
+    case 0x00: return {0x03, platform::ModCtrl};  // Ctrl+2 (and Ctrl+Space) send NUL
     case 0x08:
-    case 0x7F: return keys::Backspace;
-    case 0x1B: return keys::Esc;
-    default: return platform::asciiKey(byte);
+    case 0x7F: return {platform::scan::Backspace, 0};
+    case 0x09: return {platform::scan::Tab, 0};
+    case 0x0D: return {platform::scan::Enter, 0};
+    case 0x1C: return {0x2B, platform::ModCtrl};  // Ctrl+backslash
+    case 0x1D: return {0x1B, platform::ModCtrl};  // Ctrl+]
+    case 0x1E: return {0x07, platform::ModCtrl};  // Ctrl+6
+    case 0x1F: return {0x0C, platform::ModCtrl};  // Ctrl+-
+    default:   // Ctrl with a letter, line feed (Ctrl+J) among them
+        return {platform::scanCodeOfAscii(uint8_t('a' + byte - 1)), platform::ModCtrl};
     }
 }
 
 } // namespace
 
 void KeyDecoder::feed(const char* bytes, size_t count) {
-    buffer_.append(bytes, count);
-    decode(false);
+    for (size_t i = 0; i < count; ++i) byte(static_cast<uint8_t>(bytes[i]));
 }
 
-void KeyDecoder::inputQuiet() { decode(true); }
+bool KeyDecoder::pendingMayBeKey() const {
+    switch (state_) {
+    case State::Esc:
+    case State::EscEsc:
+    case State::Utf8: return true;
+    case State::Csi: return length_ == 2 && !alt_;
+    case State::Ss3:
+    case State::String: return length_ == 2;
+    default: return false;
+    }
+}
+
+void KeyDecoder::inputQuiet() {
+    switch (state_) {
+    case State::Esc: emitKey(keys::Esc); break;
+    case State::EscEsc:
+        emitKey(keys::Esc);
+        emitKey(keys::Esc);
+        break;
+    case State::Csi:
+        // ESC [ alone is Alt+[; after ESC ESC, Esc and then Alt+[.
+        if (length_ == 2 || (alt_ && length_ == 3)) {
+            if (alt_) emitKey(keys::Esc);
+            emitModified(0x1A, false, platform::ModAlt);
+        }
+        break;
+    case State::Ss3:
+        if (length_ == 2 || (alt_ && length_ == 3)) {
+            if (alt_) emitKey(keys::Esc);
+            emitModified(0x18, false, platform::ModAlt);
+        }
+        break;
+    case State::String:
+        // ESC ] (or P, _, ^, X) alone: Alt with that key.
+        if (length_ == 2) characterKey(uint8_t(stringKind_), true);
+        break;
+    case State::StringEsc: stringDone(); break;
+    default: break;  // any other unfinished sequence is dropped
+    }
+    state_ = State::Ground;
+}
 
 std::vector<TerminalEvent> KeyDecoder::take() {
     std::vector<TerminalEvent> out;
@@ -72,145 +113,334 @@ std::vector<TerminalEvent> KeyDecoder::take() {
     return out;
 }
 
-void KeyDecoder::decode(bool final) {
-    size_t at = 0;
-    while (at < buffer_.size()) {
-        const auto byte = static_cast<uint8_t>(buffer_[at]);
-        size_t used = 1;
-        if (byte == 0x1B) {
-            used = decodeEscape(at, final);
-        } else if (byte >= 0x80) {
-            used = decodeUtf8(at, final);
-        } else if (byte < 0x20 || byte == 0x7F) {
-            if (byte != 0) emitKey(controlKey(byte));
-        } else {
-            emitKey(platform::asciiKey(byte));
-        }
-        if (used == 0) break;  // wait for more bytes
-        at += used;
-    }
-    buffer_.erase(0, at);
-    if (final) buffer_.clear();
+void KeyDecoder::startSequence(State state) {
+    state_ = state;
+    ++length_;
+    private_ = intermediate_ = 0;
+    paramCount_ = 0;
+    paramStarted_ = false;
+    params_.fill(0);
+    overlong_ = false;
 }
 
-size_t KeyDecoder::decodeEscape(size_t at, bool final) {
-    if (at + 1 >= buffer_.size()) {
-        if (!final) return 0;
+void KeyDecoder::byte(uint8_t b) {
+    switch (state_) {
+    case State::Ground: ground(b); return;
+    case State::Esc:
+        if (b == '[') return startSequence(State::Csi);
+        if (b == 'O') return startSequence(State::Ss3);
+        if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
+            startSequence(State::String);
+            stringKind_ = char(b);
+            stringText_.clear();
+            return;
+        }
+        if (b == kEsc) {
+            state_ = State::EscEsc;
+            ++length_;
+            return;
+        }
+        state_ = State::Ground;
+        if (b < 0x20 || b == 0x7F) return controlByte(b, true);
+        if (b >= 0x80) {
+            emitKey(keys::Esc);
+            return ground(b);
+        }
+        return characterKey(b, true);
+    case State::EscEsc:
+        // ESC ESC before a key sequence is Alt with that key (rxvt).
+        if (b == '[' || b == 'O') {
+            startSequence(b == '[' ? State::Csi : State::Ss3);
+            alt_ = true;
+            return;
+        }
         emitKey(keys::Esc);
-        return 1;
-    }
-    const char next = buffer_[at + 1];
-    if (next == '[') return decodeCsi(at, final);
-    if (next == 'O') {
-        if (at + 2 >= buffer_.size()) {
-            if (!final) return 0;
-            emitKey(platform::altKey('o'));
-            return 2;
+        state_ = State::Esc;
+        length_ = 1;
+        return byte(b);
+    case State::Csi: return csiByte(b);
+    case State::CsiBracket:
+        state_ = State::Ground;
+        if (b >= 0x40 && b <= 0x7E) {
+            // The Linux console's F1 to F5: ESC [ [ A to E.
+            if (b >= 'A' && b <= 'E') emitModified(uint8_t(0x3B + (b - 'A')), false, alt_ ? unsigned(platform::ModAlt) : 0u);
+            return;
         }
-        PcKey key;
-        if (letterKey(buffer_[at + 2], key)) emitKey(key);
-        return 3;
-    }
-    if (next == '_' || next == 'P' || next == ']') {
-        // APC (kitty graphics reply), DCS or OSC: up to ST (ESC \) or BEL.
-        for (size_t i = at + 2; i < buffer_.size(); ++i) {
-            const bool bel = buffer_[i] == '\x07';
-            const bool st = buffer_[i] == '\x1B' && i + 1 < buffer_.size() && buffer_[i + 1] == '\\';
-            if (!bel && !st) continue;
-            if (next == '_' && i > at + 2 && buffer_[at + 2] == 'G') {
-                TerminalReply reply;
-                reply.kind = TerminalReply::Kind::KittyGraphics;
-                reply.payload = buffer_.substr(at + 3, i - at - 3);
-                events_.emplace_back(reply);
-            }
-            return i - at + (st ? 2 : 1);
+        return ground(b);
+    case State::Ss3:
+        if (++length_ > kMaxSequence) overlong_ = true;
+        if (b >= '0' && b <= '9') {
+            params_[0] = std::min(params_[0] * 10 + (b - '0'), 100000);
+            paramCount_ = 1;
+            return;
         }
-        if (!final && buffer_.size() - at < 4096) return 0;
-        return buffer_.size() - at;
-    }
-    if (next == '\x1B') {
-        emitKey(keys::Esc);
-        return 1;
-    }
-    const auto c = static_cast<unsigned char>(next);
-    if (std::isalnum(c)) {
-        emitKey(platform::altKey(char(c)));
-        return 2;
-    }
-    // ESC before any other key: Esc, then the key by itself.
-    emitKey(keys::Esc);
-    return 1;
-}
-
-size_t KeyDecoder::decodeCsi(size_t at, bool final) {
-    size_t i = at + 2;
-    char privateMark = 0;
-    if (i < buffer_.size() && (buffer_[i] == '?' || buffer_[i] == '>' || buffer_[i] == '<' || buffer_[i] == '=')) privateMark = buffer_[i++];
-    std::vector<int> params;
-    int value = -1;
-    for (; i < buffer_.size(); ++i) {
-        const char c = buffer_[i];
-        if (std::isdigit(static_cast<unsigned char>(c))) {
-            value = (value < 0 ? 0 : value) * 10 + (c - '0');
-            if (value > 100000) value = 100000;
-        } else if (c == ';' || c == ':') {
-            params.push_back(value < 0 ? 0 : value);
-            value = -1;
+        state_ = State::Ground;
+        if (b >= 0x40 && b <= 0x7E) return ss3Done(b);
+        return ground(b);
+    case State::String:
+        if (b == 0x07) return stringDone();
+        if (b == kEsc) {
+            state_ = State::StringEsc;
+            return;
+        }
+        if (b == 0x18 || b == 0x1A) {  // CAN and SUB cancel a string
+            state_ = State::Ground;
+            return;
+        }
+        if (++length_ > kMaxSequence) overlong_ = true;
+        if (stringKind_ == '_' && !overlong_) stringText_ += char(b);
+        return;
+    case State::StringEsc:
+        stringDone();
+        if (b == '\\') return;
+        // An ESC that does not end the string begins what follows it.
+        state_ = State::Esc;
+        length_ = 1;
+        return byte(b);
+    case State::Mouse:
+        if (mouseLeft_ == 0) {
+            // The last coordinate was a two-byte UTF-8 character; anything
+            // else is the next key.
+            state_ = State::Ground;
+            if ((b & 0xC0) != 0x80) ground(b);
+            return;
+        }
+        if (mouseInUtf8_ && (b & 0xC0) == 0x80) {
+            mouseInUtf8_ = false;
         } else {
-            break;
+            --mouseLeft_;
+            mouseInUtf8_ = b >= 0xC2 && b <= 0xDF;
         }
+        if (mouseLeft_ == 0 && !mouseInUtf8_) state_ = State::Ground;
+        return;
+    case State::Utf8: return utf8Byte(b);
     }
-    if (i >= buffer_.size()) {
-        if (!final) return 0;
-        return buffer_.size() - at;
-    }
-    if (value >= 0) params.push_back(value);
-    const char finalByte = buffer_[i];
-    const size_t used = i - at + 1;
-    // The Linux console's F1-F5: ESC [ [ A..E
-    if (finalByte == '[' && params.empty() && privateMark == 0) {
-        if (i + 1 >= buffer_.size()) return final ? buffer_.size() - at : 0;
-        const char f = buffer_[i + 1];
-        if (f >= 'A' && f <= 'E') emitKey(platform::functionKey(f - 'A' + 1));
-        return used + 1;
-    }
-    if (finalByte == 'c' && privateMark == '?') {
-        events_.emplace_back(TerminalReply{TerminalReply::Kind::PrimaryAttributes, params, {}});
-        return used;
-    }
-    if (finalByte == 'S' && privateMark == '?') {
-        events_.emplace_back(TerminalReply{TerminalReply::Kind::GraphicsAttributes, params, {}});
-        return used;
-    }
-    if (finalByte == 't' && privateMark == 0) {
-        events_.emplace_back(TerminalReply{TerminalReply::Kind::WindowReport, params, {}});
-        return used;
-    }
-    if (privateMark != 0) return used;
-    if (finalByte == '~') {
-        const int number = params.empty() ? 0 : params[0];
-        for (const auto& tilde : kTildeKeys)
-            if (tilde.number == number) emitKey(tilde.key);
-        return used;
-    }
-    PcKey key;
-    if (letterKey(finalByte, key)) emitKey(key);
-    return used;
 }
 
-size_t KeyDecoder::decodeUtf8(size_t at, bool final) {
-    const auto lead = static_cast<uint8_t>(buffer_[at]);
-    const size_t length = lead >= 0xF8 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (length == 1) return 1;  // a stray continuation byte or an invalid lead
-    char32_t c = lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-        if (at + k >= buffer_.size()) return final ? k : 0;
-        const auto b = static_cast<uint8_t>(buffer_[at + k]);
-        if ((b & 0xC0) != 0x80) return k;  // broken: drop what came so far
-        c = (c << 6) | (b & 0x3F);
+void KeyDecoder::ground(uint8_t b) {
+    if (b == kEsc) {
+        state_ = State::Esc;
+        alt_ = false;
+        length_ = 1;
+        return;
     }
-    if (auto code = platform::unicodeToCp437(c)) emitKey({*code, 0});
-    return length;
+    if (b >= 0x80) {
+        utf8Left_ = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
+        if (utf8Left_ == 0) return;  // a stray continuation byte or an invalid lead
+        utf8Code_ = b & (0x3F >> utf8Left_);
+        state_ = State::Utf8;
+        return;
+    }
+    if (b < 0x20 || b == 0x7F) return controlByte(b, false);
+    characterKey(b, false);
+}
+
+void KeyDecoder::controlByte(uint8_t b, bool alt) {
+    const ControlKey key = controlKeyOf(b);
+    const platform::KeyboardRow* row = platform::findKeyboardRow(key.scan);
+    if (!row) return;
+    const platform::KeyCell cell = platform::keyCellFor(*row, alt ? platform::ModAlt : key.modifiers);
+    if (cell.kind == platform::KeyCell::Kind::Key) emitKey(cell.key);
+}
+
+void KeyDecoder::characterKey(uint8_t character, bool alt) {
+    if (!alt) return emitKey(platform::asciiKey(character));
+    const uint8_t scan = platform::scanCodeOfAscii(character);
+    if (scan != 0) emitModified(scan, false, platform::ModAlt);
+}
+
+void KeyDecoder::emitModified(uint8_t scan, bool grey, unsigned modifiers) {
+    if (auto key = platform::modifiedKey(scan, grey, modifiers)) emitKey(*key);
+}
+
+void KeyDecoder::csiByte(uint8_t b) {
+    if (++length_ > kMaxSequence) overlong_ = true;
+    if (b >= '0' && b <= '9') {
+        if (paramCount_ < params_.size()) params_[paramCount_] = std::min(params_[paramCount_] * 10 + (b - '0'), 100000);
+        paramStarted_ = true;
+        return;
+    }
+    if (b == ';' || b == ':') {
+        if (paramCount_ < params_.size()) ++paramCount_;
+        paramStarted_ = false;
+        return;
+    }
+    if (b >= 0x3C && b <= 0x3F) {  // < = > ?
+        if (length_ == 3 + (alt_ ? 1 : 0)) private_ = char(b);
+        else overlong_ = true;  // not a form any terminal sends: drop it
+        return;
+    }
+    if (b >= 0x20 && b <= 0x2F) {
+        intermediate_ = char(b);
+        return;
+    }
+    const bool bare = paramCount_ == 0 && !paramStarted_ && private_ == 0 && intermediate_ == 0;
+    if (b >= 0x40 && b <= 0x7E) {
+        if (paramStarted_ && paramCount_ < params_.size()) ++paramCount_;
+        state_ = State::Ground;
+        if (overlong_) return;
+        if (bare && b == '[') {
+            state_ = State::CsiBracket;
+            return;
+        }
+        if (bare && b == 'M') {
+            // A mouse report of the X10 encoding (or its UTF-8 form): three
+            // more characters, button and position.
+            state_ = State::Mouse;
+            mouseLeft_ = 3;
+            mouseInUtf8_ = false;
+            return;
+        }
+        return csiDone(b);
+    }
+    // A control byte or a non-ASCII byte cannot be part of the sequence: it
+    // is given up and the byte read as what it is.
+    state_ = State::Ground;
+    ground(b);
+}
+
+std::vector<int> KeyDecoder::params() const {
+    return std::vector<int>(params_.begin(), params_.begin() + long(paramCount_));
+}
+
+int KeyDecoder::param(size_t index, int fallback) const {
+    return index < paramCount_ && params_[index] > 0 ? params_[index] : fallback;
+}
+
+void KeyDecoder::csiDone(uint8_t final) {
+    const unsigned base = alt_ ? platform::ModAlt : 0u;
+    if (private_ == '?' && intermediate_ == 0) {
+        if (final == 'c') events_.emplace_back(TerminalReply{TerminalReply::Kind::PrimaryAttributes, params(), {}});
+        if (final == 'S') events_.emplace_back(TerminalReply{TerminalReply::Kind::GraphicsAttributes, params(), {}});
+        return;
+    }
+    // Other private forms (SGR mouse reports, secondary attributes) and
+    // any intermediate (mode reports) are replies, not keys.
+    if (private_ != 0 || intermediate_ != 0) return;
+    const unsigned modifiers = (paramCount_ >= 2 ? xtermModifiers(params_[1]) : 0u) | base;
+    switch (final) {
+    case 't': events_.emplace_back(TerminalReply{TerminalReply::Kind::WindowReport, params(), {}}); return;
+    case '~':
+        // modifyOtherKeys: CSI 27 ; modifiers ; code ~
+        if (param(0, 0) == 27 && paramCount_ >= 3) return codepointKey(params_[2], xtermModifiers(params_[1]) | base);
+        return tildeKey(param(0, 0), modifiers);
+    // rxvt's modified editing keys: ^ Ctrl, $ Shift, @ Ctrl+Shift.
+    case '^': return tildeKey(param(0, 0), platform::ModCtrl | base);
+    case '$': return tildeKey(param(0, 0), platform::ModShift | base);
+    case '@': return tildeKey(param(0, 0), platform::ModCtrl | platform::ModShift | base);
+    case 'u': return codepointKey(param(0, 0), (paramCount_ >= 2 ? xtermModifiers(params_[1]) : 0u) | base);
+    case 'M':  // a mouse report of the urxvt encoding
+    case 'I':  // focus in
+    case 'O':  // focus out
+        return;
+    case 'R':
+        // F3 with modifiers; CSI row ; column R is a cursor position report.
+        if (paramCount_ == 2 && params_[0] == 1 && params_[1] >= 2 && params_[1] <= 16) letterKey(final, modifiers);
+        return;
+    // rxvt's Shift with the cursor keys.
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':
+        if (paramCount_ == 0) letterKey(uint8_t(final - 'a' + 'A'), platform::ModShift | base);
+        return;
+    default: letterKey(final, modifiers); return;
+    }
+}
+
+void KeyDecoder::ss3Done(uint8_t final) {
+    if (overlong_) return;
+    const unsigned base = alt_ ? platform::ModAlt : 0u;
+    const unsigned modifiers = (paramCount_ > 0 ? xtermModifiers(params_[0]) : 0u) | base;
+    switch (final) {
+    case 'M': return emitModified(platform::greyKey::Enter, kGrey, modifiers);
+    // rxvt's Ctrl with the cursor keys.
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd': return letterKey(uint8_t(final - 'a' + 'A'), platform::ModCtrl | base);
+    // The keypad in application mode.
+    case 'j': return emitKey({'*', 0x37});
+    case 'k': return emitKey({'+', 0x4E});
+    case 'm': return emitKey({'-', 0x4A});
+    case 'o': return emitKey({'/', 0x35});
+    case 'l': return emitKey(platform::asciiKey(','));
+    case 'n': return emitKey({'.', 0x53});
+    default:
+        if (final >= 'p' && final <= 'y') {
+            static constexpr uint8_t kDigitScan[] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+            return emitKey({uint8_t('0' + (final - 'p')), kDigitScan[final - 'p']});
+        }
+        return letterKey(final, modifiers);
+    }
+}
+
+void KeyDecoder::letterKey(uint8_t final, unsigned modifiers) {
+    switch (final) {
+    case 'A': return emitModified(platform::greyKey::Up, kGrey, modifiers);
+    case 'B': return emitModified(platform::greyKey::Down, kGrey, modifiers);
+    case 'C': return emitModified(platform::greyKey::Right, kGrey, modifiers);
+    case 'D': return emitModified(platform::greyKey::Left, kGrey, modifiers);
+    case 'H': return emitModified(platform::greyKey::Home, kGrey, modifiers);
+    case 'F': return emitModified(platform::greyKey::End, kGrey, modifiers);
+    case 'E': return emitModified(0x4C, false, modifiers);  // keypad 5
+    case 'Z': return emitModified(platform::scan::Tab, false, modifiers | platform::ModShift);
+    case 'P': return emitModified(0x3B, false, modifiers);
+    case 'Q': return emitModified(0x3C, false, modifiers);
+    case 'R': return emitModified(0x3D, false, modifiers);
+    case 'S': return emitModified(0x3E, false, modifiers);
+    default: return;
+    }
+}
+
+void KeyDecoder::tildeKey(int number, unsigned modifiers) {
+    for (const auto& tilde : kTildeKeys)
+        if (tilde.number == number) return emitModified(tilde.scan, tilde.grey, modifiers);
+    // Anything else (bracketed paste marks 200 and 201 among them) is dropped.
+}
+
+// A key named by its character code (kitty's and xterm's modifyOtherKeys
+// forms).
+void KeyDecoder::codepointKey(int code, unsigned modifiers) {
+    switch (code) {
+    case 13: return emitModified(platform::scan::Enter, false, modifiers);
+    case 9: return emitModified(platform::scan::Tab, false, modifiers);
+    case 27: return emitModified(platform::scan::Esc, false, modifiers);
+    case 8:
+    case 127: return emitModified(platform::scan::Backspace, false, modifiers);
+    default: break;
+    }
+    if (code < 0x20 || code > 0x7E) return;
+    if (!(modifiers & (platform::ModCtrl | platform::ModAlt))) return emitKey(platform::asciiKey(uint8_t(code)));
+    uint8_t lower = uint8_t(code);
+    if (lower >= 'A' && lower <= 'Z') lower = uint8_t(lower - 'A' + 'a');
+    const uint8_t scan = platform::scanCodeOfAscii(lower);
+    if (scan != 0) emitModified(scan, false, modifiers);
+}
+
+void KeyDecoder::stringDone() {
+    state_ = State::Ground;
+    if (overlong_ || stringKind_ != '_' || stringText_.empty() || stringText_[0] != 'G') return;
+    TerminalReply reply;
+    reply.kind = TerminalReply::Kind::KittyGraphics;
+    reply.payload = stringText_.substr(1);
+    events_.emplace_back(std::move(reply));
+}
+
+void KeyDecoder::utf8Byte(uint8_t b) {
+    if ((b & 0xC0) != 0x80) {
+        // Broken: drop what came so far and read the byte afresh.
+        state_ = State::Ground;
+        return ground(b);
+    }
+    utf8Code_ = (utf8Code_ << 6) | (b & 0x3F);
+    if (--utf8Left_ > 0) return;
+    state_ = State::Ground;
+    if (options_.eightBitAlt && utf8Code_ >= 0xA0 && utf8Code_ <= 0xFE) {
+        const uint8_t ascii = uint8_t(utf8Code_ - 0x80);
+        return characterKey(ascii, true);
+    }
+    if (auto code = platform::unicodeToCp437(utf8Code_)) emitKey({*code, 0});
 }
 
 } // namespace muravel::host::terminal

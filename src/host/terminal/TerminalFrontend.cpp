@@ -24,8 +24,12 @@
 namespace muravel::host::terminal {
 
 namespace {
-// How long a lone ESC waits for the rest of a key sequence.
+// How long a lone ESC (or ESC [, ESC O) waits for the rest of a key
+// sequence before it is a key of its own.
 constexpr int kEscapeWaitMs = 25;
+// How long a longer unfinished sequence, the terminal's own (a reply split
+// between reads, say), may take to arrive whole before it is dropped.
+constexpr int kSequenceWaitMs = 500;
 
 WindowSize windowSize() {
     struct winsize size {};
@@ -73,6 +77,8 @@ void TerminalFrontend::detectGraphics(const TerminalEnvironment& env) {
         ProbeResult probe = probeTerminal(STDIN_FILENO, STDOUT_FILENO, decoder_, capabilityQueries(rule));
         replies_ = probe.replies;
         heldKeys_ = std::move(probe.keys);
+        // A reply cut short by the time limit is finished by the key waits.
+        lastInput_ = pendingSince_ = Clock::now();
     }
     try {
         caps_ = detectCapabilities(env, replies_, window_, sixelAvailable());
@@ -226,16 +232,28 @@ void TerminalFrontend::readInput(int timeoutMs) {
         if (isTerminating(sig)) throw TerminatedBySignal{sig};
         handleResize();
     }
-    if (ready <= 0) {
-        if (decoder_.pending()) decoder_.inputQuiet();
-        return;
-    }
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
         char bytes[512];
         const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) throw TerminatedBySignal{SIGHUP};
-        if (n > 0) decoder_.feed(bytes, size_t(n));
+        if (n > 0) {
+            const bool wasPending = decoder_.pending();
+            decoder_.feed(bytes, size_t(n));
+            lastInput_ = Clock::now();
+            if (!wasPending) pendingSince_ = lastInput_;
+        }
     }
+    if (decoder_.pending() && pendingWaitMs() == 0) decoder_.inputQuiet();
+}
+
+int TerminalFrontend::pendingWaitMs() const {
+    if (!decoder_.pending()) return -1;
+    using std::chrono::milliseconds;
+    const auto now = Clock::now();
+    const auto left = decoder_.pendingMayBeKey() ? lastInput_ + milliseconds(kEscapeWaitMs) - now
+                                                 : pendingSince_ + milliseconds(kSequenceWaitMs) - now;
+    const auto ms = std::chrono::ceil<milliseconds>(left).count();
+    return ms > 0 ? int(ms) : 0;
 }
 
 void TerminalFrontend::deliverKeys(platform::Pc& pc) {
@@ -261,7 +279,7 @@ void TerminalFrontend::pollKeys(platform::Pc& pc) {
 void TerminalFrontend::waitForKey(platform::Pc& pc) {
     while (!pc.keyWaiting()) {
         present(pc);
-        readInput(decoder_.pending() ? kEscapeWaitMs : -1);
+        readInput(pendingWaitMs());
         deliverKeys(pc);
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,9 @@ private:
     // signals; returns after the first batch of input or signal.
     void readInput(int timeoutMs);
     void deliverKeys(platform::Pc& pc);
+    // How long the wait may last for the rest of a pending sequence: 0 when
+    // it is to be given up now, -1 when nothing is pending.
+    int pendingWaitMs() const;
     void handleResize();
     void detectGraphics(const TerminalEnvironment& env);
     void noteLateReply(const TerminalReply& reply);
@@ -49,7 +53,9 @@ private:
     TerminalView view() const;
     bool tooSmall() const;
 
+    using Clock = std::chrono::steady_clock;
     KeyDecoder decoder_;
+    Clock::time_point lastInput_{}, pendingSince_{};
     TerminalColours colours_;
     std::unique_ptr<GraphPresenter> graph_;
     TerminalCapabilities caps_;

@@ -5,29 +5,18 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/KeyboardTable.h"
 #include "platform/Keys.h"
 
 namespace muravel::host::window {
 
-// What one key gives in one shift state, as the PC keyboard BIOS had it.
-struct KeyCell {
-    enum class Kind : uint8_t {
-        None,  // the BIOS gives nothing for this combination
-        Key,   // the pair in `key`, delivered on the key press
-        Text,  // a character that arrives as typed text, so the host's layout,
-               // Caps Lock and dead keys decide it; its scan code is the row's
-    };
-    Kind kind = Kind::None;
-    platform::PcKey key{};
-};
-
-// One physical key: its SDL scancode, the PC scan code the key has, and the
-// pair it gives plain, with Shift, with Ctrl and with Alt.
+// One physical key: its SDL scancode and the PC key it is (its scan code and
+// whether it is a grey key); what it gives is the PC keyboard's table.
 struct KeyRow {
     SDL_Scancode scancode;
     uint8_t pcScan;
-    KeyCell plain, shift, ctrl, alt;
-    bool keypad = false;  // Num Lock swaps its plain and Shift columns
+    bool grey = false;
+    const platform::KeyboardRow& pc() const { return *platform::findKeyboardRow(pcScan, grey); }
 };
 
 // The whole table, one row per key the PC keyboard has.

@@ -3,7 +3,7 @@
 // input has gone quiet nothing is left pending; the split does not change the
 // keys and replies (short of a quiet pause between the reads, which may end
 // an unfinished sequence); and a stream of plain ASCII bytes gives one key
-// per byte but NUL.
+// per byte.
 //
 // Input: one byte that chooses how the rest is split into reads, then the
 // bytes the terminal sends.
@@ -76,9 +76,8 @@ std::string keyDecoderInput(FuzzInput input) {
     }
     split.inputQuiet();
     append(splitEvents, split.take());
-    // An unfinished string sequence is given up at 4096 bytes; below that,
-    // where the reads are split must not matter.
-    if (stream.size() < 4096 && !sameEvents(wholeEvents, splitEvents)) return "the keys depend on how the bytes were split";
+    // Where the reads are split must not matter.
+    if (!sameEvents(wholeEvents, splitEvents)) return "the keys depend on how the bytes were split";
 
     // With pauses between the reads: anything may be cut short, nothing may
     // stay pending.
@@ -100,7 +99,7 @@ std::string keyDecoderInput(FuzzInput input) {
     for (const char c : stream) {
         const auto byte = static_cast<unsigned char>(c);
         plain = plain && byte != 0x1B && byte < 0x80;
-        keysExpected += byte != 0;
+        ++keysExpected;
     }
     if (plain && wholeEvents.size() != keysExpected) return "plain ASCII bytes did not give one key each";
     return {};

@@ -100,6 +100,17 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Ctrl+letters",
                 {{press(SDL_SCANCODE_A, kCtrl, SDLK_a), ""}, {press(SDL_SCANCODE_Z, kCtrl, SDLK_z), ""}},
                 {platform::ctrlKey('a'), platform::ctrlKey('z')}},
+        KeyCase{"Ctrl and Alt with the cursor and editing keys give the BIOS's extended codes",
+                {{press(SDL_SCANCODE_LEFT, kCtrl), ""}, {press(SDL_SCANCODE_RIGHT, kCtrl), ""},
+                 {press(SDL_SCANCODE_HOME, kCtrl), ""}, {press(SDL_SCANCODE_END, kCtrl), ""},
+                 {press(SDL_SCANCODE_UP, kAlt), ""}, {press(SDL_SCANCODE_DELETE, kAlt), ""},
+                 {press(SDL_SCANCODE_PAGEDOWN, kCtrl), ""}, {press(SDL_SCANCODE_INSERT, kCtrl), ""}},
+                {{0, 0x73}, {0, 0x74}, {0, 0x77}, {0, 0x75}, {0, 0x98}, {0, 0xA3}, {0, 0x76}, {0, 0x92}}},
+        KeyCase{"Ctrl+J is line feed, Ctrl+Enter too; Alt+[ and Alt+Backspace are extended keys",
+                {{press(SDL_SCANCODE_J, kCtrl, SDLK_j), ""}, {press(SDL_SCANCODE_RETURN, kCtrl), ""},
+                 {press(SDL_SCANCODE_LEFTBRACKET, kAlt, SDLK_LEFTBRACKET), "["},
+                 {press(SDL_SCANCODE_BACKSPACE, kAlt), ""}},
+                {{0x0A, 0x24}, {0x0A, 0x1C}, {0, 0x1A}, {0, 0x0E}}},
         KeyCase{"a press that types no text leaves the next key's text alone",
                 {{press(SDL_SCANCODE_F1), ""}, {press(SDL_SCANCODE_B, 0, SDLK_b), "b"}},
                 {keys::F1, {'b', 0x30}}},
@@ -143,9 +154,9 @@ TEST(KeyTable, LettersAgreeWithThePlatformVocabulary) {
         const auto* row = host::window::findKeyRow(SDL_Scancode(SDL_SCANCODE_A + (letter - 'a')));
         ASSERT_NE(row, nullptr) << letter;
         EXPECT_EQ(row->pcScan, platform::scanCodeOfAscii(uint8_t(letter))) << letter;
-        EXPECT_EQ(row->ctrl.key, platform::ctrlKey(letter)) << letter;
-        EXPECT_EQ(row->alt.key, platform::altKey(letter)) << letter;
-        EXPECT_EQ(row->plain.kind, host::window::KeyCell::Kind::Text) << letter;
+        EXPECT_EQ(row->pc().ctrl.key, platform::ctrlKey(letter)) << letter;
+        EXPECT_EQ(row->pc().alt.key, platform::altKey(letter)) << letter;
+        EXPECT_EQ(row->pc().plain.kind, platform::KeyCell::Kind::Text) << letter;
     }
 }
 
@@ -154,8 +165,9 @@ TEST(KeyTable, EachScancodeHasOneRowAndTextKeysTheirScanCode) {
     for (const auto& row : host::window::keyTable()) {
         EXPECT_TRUE(seen.insert(row.scancode).second) << SDL_GetScancodeName(row.scancode);
         EXPECT_NE(row.pcScan, 0) << SDL_GetScancodeName(row.scancode);
-        for (const auto* cell : {&row.plain, &row.shift, &row.ctrl, &row.alt})
-            if (cell->kind == host::window::KeyCell::Kind::Key && cell->key.character == 0) {
+        const auto& pc = row.pc();
+        for (const auto* cell : {&pc.plain, &pc.shift, &pc.ctrl, &pc.alt})
+            if (cell->kind == platform::KeyCell::Kind::Key && cell->key.character == 0) {
                 EXPECT_NE(cell->key.scan, 0) << SDL_GetScancodeName(row.scancode);
             }
     }
