@@ -95,9 +95,9 @@ finish() {
   case $1 in
     menu) ;;
     entry_field) keys 3 Enter; wait_for "Room Height             123" 3 || fail "the entry did not go on to 123" ;;
-    # The notice goes at the next key, and the field opens again.
-    number_refused) keys x; wait_gone "Overflow" 3 || fail "the Overflow notice stays"
-                    keys 7 7 Enter; wait_for "Room Height             77 " 3 || fail "the entry did not go on to 77" ;;
+    # The notice goes at the next key, which is the first of the new entry.
+    number_refused) keys 7 7 Enter; wait_gone "Overflow" 3 || fail "the Overflow notice stays"
+                    wait_for "Room Height             77 " 3 || fail "the entry did not go on to 77" ;;
     curve_refused) keys x; wait_gone "Resolution must be" 3 || fail "the refusal stays"
                    keys 6 M E D Enter; wait_for "resolution      MED" 3 || fail "resolution MED not stored" ;;
     # The kind prompt empties the type-ahead: its key waits for the prompt.
