@@ -1,0 +1,220 @@
+#include "room/RoomSearch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace muravel::room {
+
+namespace {
+
+// Threads take chunks of the grid in turn. A chunk ends after one placement
+// the rules keep, or after a run of placements they leave out: a placement
+// that is scored is milliseconds of work, one that is left out a few
+// nanoseconds, so every thread stays busy to the end of the grid and taking
+// a chunk costs nothing beside its work.
+constexpr int64_t kKeptPerChunk = 1;
+constexpr int64_t kLongestChunk = 4096;
+
+// The best so far with the worst of them on top, at most count.
+class BestHeap {
+public:
+    explicit BestHeap(size_t count) : count_(count) { heap_.reserve(count); }
+
+    void offer(const ScoredPlacement& candidate) {
+        if (count_ == 0) return;
+        if (heap_.size() < count_) {
+            heap_.push_back(candidate);
+            std::push_heap(heap_.begin(), heap_.end(), ranksBefore);
+        } else if (ranksBefore(candidate, heap_.front())) {
+            std::pop_heap(heap_.begin(), heap_.end(), ranksBefore);
+            heap_.back().index = candidate.index;
+            heap_.back().placement = candidate.placement;
+            heap_.back().score_db = candidate.score_db;
+            heap_.back().seats.assign(candidate.seats.begin(), candidate.seats.end());
+            std::push_heap(heap_.begin(), heap_.end(), ranksBefore);
+        }
+    }
+    std::vector<ScoredPlacement>& placements() { return heap_; }
+
+private:
+    size_t count_;
+    std::vector<ScoredPlacement> heap_;
+};
+
+// What one thread found.
+struct ThreadResult {
+    explicit ThreadResult(size_t top) : best(top) {}
+    BestHeap best;
+    int64_t scored = 0;
+    std::array<int64_t, kLeftOutKinds> leftOut{};
+};
+
+} // namespace
+
+bool ranksBefore(const ScoredPlacement& a, const ScoredPlacement& b) {
+    const bool aNumber = !std::isnan(a.score_db), bNumber = !std::isnan(b.score_db);
+    if (aNumber != bNumber) return aNumber;
+    if (aNumber && a.score_db != b.score_db) return a.score_db < b.score_db;
+    return a.index < b.index;
+}
+
+std::array<int64_t, kLeftOutKinds> countLeftOut(const PlacementGrid& grid) {
+    std::array<int64_t, kLeftOutKinds> count{};
+    const int64_t total = placementCount(grid);
+    for (int64_t i = 0; i < total; ++i) ++count[size_t(leftOutOf(grid, placementAt(grid, i)))];
+    return count;
+}
+
+SearchSummary searchRoom(const RoomSearch& search, const PlacementLevelsFactory& makeLevels, unsigned jobs,
+                         const PlacementSink& sink, const RoomSearchProgress& onProgress) {
+    const auto start = std::chrono::steady_clock::now();
+    const PlacementGrid& grid = search.grid;
+    const int64_t total = placementCount(grid);
+    const size_t seats = 1 + grid.seatOffsets.size(), frequencies = search.frequencies;
+    const unsigned threads = unsigned(std::clamp<int64_t>(jobs, 1, std::max<int64_t>(total, 1)));
+
+    // Streamed placements wait in a ring of chunks until every earlier chunk
+    // has been handed on; a thread that runs that far ahead waits, so the
+    // memory stays that of the ring whatever the grid's size.
+    const bool streaming = bool(sink);
+    const int64_t window = streaming ? int64_t(threads) * 4 : INT64_MAX;
+    struct Slot {
+        std::vector<ScoredPlacement> rows;
+        bool ready = false;
+    };
+    std::vector<Slot> ring(streaming ? size_t(window) : 0);
+
+    std::mutex mutex;
+    std::condition_variable workerWake, mainWake;
+    int64_t nextChunk = 0, nextIndex = 0, handedOn = 0;
+    bool allTaken = total == 0;  // every placement of the grid handed out
+    unsigned running = threads;
+    bool stop = false;
+    std::exception_ptr failure;
+    std::atomic<int64_t> done{0};
+    std::vector<ThreadResult> results(threads, ThreadResult(search.top));
+
+    auto work = [&](unsigned thread) {
+        ThreadResult& result = results[thread];
+        try {
+            const std::unique_ptr<PlacementLevels> levels = makeLevels();
+            std::vector<double> level(seats * frequencies);
+            ScoredPlacement current;
+            current.seats.resize(seats);
+            for (;;) {
+                int64_t chunk = 0, first = 0, end = 0;
+                {
+                    std::unique_lock lock(mutex);
+                    workerWake.wait(lock, [&] { return stop || allTaken || nextChunk - handedOn < window; });
+                    if (stop || allTaken) break;
+                    chunk = nextChunk++;
+                    first = end = nextIndex;
+                    for (int64_t kept = 0; end < total && kept < kKeptPerChunk && end - first < kLongestChunk; ++end)
+                        if (leftOutOf(grid, placementAt(grid, end)) == LeftOut::None) ++kept;
+                    nextIndex = end;
+                    if (end == total) {
+                        allTaken = true;
+                        workerWake.notify_all();
+                    }
+                }
+                std::vector<ScoredPlacement> rows;
+                for (int64_t i = first; i < end; ++i) {
+                    const PairPlacement placement = placementAt(grid, i);
+                    if (const LeftOut why = leftOutOf(grid, placement); why != LeftOut::None) {
+                        ++result.leftOut[size_t(why)];
+                        continue;
+                    }
+                    levels->levels(placement, level.data());
+                    current.index = i;
+                    current.placement = placement;
+                    current.score_db =
+                        placementScore(level.data(), seats, frequencies, search.metric, current.seats.data());
+                    ++result.scored;
+                    result.best.offer(current);
+                    if (streaming) rows.push_back(current);
+                }
+                done.fetch_add(end - first, std::memory_order_relaxed);
+                if (streaming) {
+                    const std::lock_guard lock(mutex);
+                    Slot& slot = ring[size_t(chunk % window)];
+                    slot.rows = std::move(rows);
+                    slot.ready = true;
+                    mainWake.notify_one();
+                }
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            if (!failure) failure = std::current_exception();
+            stop = true;
+            workerWake.notify_all();
+        }
+        const std::lock_guard lock(mutex);
+        --running;
+        mainWake.notify_one();
+    };
+
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work, t);
+
+    auto lastShown = start;
+    auto progress = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (!onProgress || now - lastShown < std::chrono::milliseconds(100)) return;
+        lastShown = now;
+        onProgress(done.load(std::memory_order_relaxed), total, now - start);
+    };
+    try {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (streaming && !stop && ring[size_t(handedOn % window)].ready) {
+                Slot& slot = ring[size_t(handedOn % window)];
+                std::vector<ScoredPlacement> rows = std::move(slot.rows);
+                slot.rows.clear();
+                slot.ready = false;
+                ++handedOn;
+                workerWake.notify_all();
+                lock.unlock();
+                for (const ScoredPlacement& row : rows) sink(row);
+                progress();
+                lock.lock();
+                continue;
+            }
+            if (running == 0) break;
+            mainWake.wait_for(lock, std::chrono::milliseconds(100));
+            lock.unlock();
+            progress();
+            lock.lock();
+        }
+    } catch (...) {
+        {
+            const std::lock_guard lock(mutex);
+            stop = true;
+            if (!failure) failure = std::current_exception();
+        }
+        workerWake.notify_all();
+    }
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+    if (onProgress) onProgress(total, total, std::chrono::steady_clock::now() - start);
+
+    SearchSummary summary;
+    summary.gridSize = total;
+    for (ThreadResult& result : results) {
+        summary.scored += result.scored;
+        for (size_t why = 0; why < kLeftOutKinds; ++why) summary.leftOut[why] += result.leftOut[why];
+        for (ScoredPlacement& p : result.best.placements()) summary.best.push_back(std::move(p));
+    }
+    std::sort(summary.best.begin(), summary.best.end(), ranksBefore);
+    if (summary.best.size() > search.top) summary.best.resize(search.top);
+    summary.elapsed = std::chrono::steady_clock::now() - start;
+    summary.threads = threads;
+    return summary;
+}
+
+} // namespace muravel::room
