@@ -1,5 +1,6 @@
 // The web page in a real browser: the distribution's Chromium, headless,
-// driven through its DevTools protocol. It serves the built page from a
+// driven through its DevTools protocol (or its Firefox, through WebDriver
+// BiDi). It serves the built page from a
 // server of its own on the loopback address and checks, against the native
 // program's own output:
 //   the page loads and shows the menu, cell for cell the golden menu;
@@ -9,8 +10,10 @@
 //   P after the set-up 8, 1, 5 downloads LPT1.PRN with exactly the bytes of
 //   `curve --print - --printer laser150`; after a reload the set-up is kept.
 //
-// node browser_test.mjs SITE_DIR MURAVEL GOLDEN_MENU [CHROMIUM]
-// Exits 77 (skipped) when the page is not built or there is no Chromium.
+// node browser_test.mjs SITE_DIR MURAVEL GOLDEN_MENU [BROWSER]
+// BROWSER is Chromium's path (/usr/bin/chromium) or Firefox's, which
+// puppeteer drives through WebDriver BiDi instead. Exits 77 (skipped) when
+// the page is not built or there is no such browser.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -21,6 +24,7 @@ import zlib from 'node:zlib';
 const [site, muravel, goldenMenu] = process.argv.slice(2, 5).map((p) => p && path.resolve(p));
 const chromiumArg = process.argv[5];
 const chromium = chromiumArg || process.env.CHROMIUM || '/usr/bin/chromium';
+const firefox = path.basename(chromium).startsWith('firefox');
 const SKIP = 77;
 const DEADLINE_MS = 30000;  // for every condition waited on, generous under load
 
@@ -34,7 +38,7 @@ if (!site || !muravel || !goldenMenu) {
 }
 for (const file of ['index.html', 'muravel.js', 'muravel.wasm'])
   if (!fs.existsSync(path.join(site, file))) skip(`the web build is missing ${file} (scripts/web builds it)`);
-if (!fs.existsSync(chromium)) skip(`no Chromium at ${chromium}`);
+if (!fs.existsSync(chromium)) skip(`no browser at ${chromium}`);
 let puppeteer;
 try {
   puppeteer = (await import('puppeteer-core')).default;
@@ -135,13 +139,19 @@ const url = `http://127.0.0.1:${server.address().port}/`;
 
 // Chromium's sandbox needs user namespaces that are not there when it runs
 // as root, as the CI does; the page it opens is our own.
-const args = ['--no-first-run', '--no-default-browser-check', '--disable-gpu'];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const args = firefox ? [] : ['--no-first-run', '--no-default-browser-check', '--disable-gpu'];
+if (!firefox && process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 const browser = await puppeteer.launch({
+  browser: firefox ? 'firefox' : 'chrome',
   executablePath: chromium,
   headless: true,
   userDataDir: path.join(work, 'profile'),
   args,
+  // Firefox saves downloads where its preferences say, without asking.
+  extraPrefsFirefox: {
+    'browser.download.folderList': 2, 'browser.download.dir': downloads, 'browser.download.useDownloadDir': true,
+    'browser.download.always_ask_before_handling_new_types': false,
+  },
   defaultViewport: { width: 1400, height: 1000, deviceScaleFactor: 1 },
 });
 
@@ -151,8 +161,10 @@ try {
   page.on('pageerror', (error) => errors.push(error.message));
   // Downloads go to the scratch folder, for the whole browser (a reload
   // keeps them going there).
-  const session = await browser.target().createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  if (!firefox) {
+    const session = await browser.target().createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  }
 
   const waitFor = (fn, arg, what) =>
     page.waitForFunction(fn, { timeout: DEADLINE_MS, polling: 50 }, arg).catch(() => {
@@ -172,14 +184,15 @@ try {
     const deadline = Date.now() + DEADLINE_MS;
     while (Date.now() < deadline) {
       const names = fs.readdirSync(downloads);
-      const done = names.filter((n) => n.startsWith(stemOf(name)) && !n.endsWith('.crdownload'));
-      if (done.length >= count && !names.some((n) => n.endsWith('.crdownload'))) return latestDownload(name);
+      const done = names.filter((n) => n.startsWith(stemOf(name)) && !/\.(crdownload|part)$/.test(n));
+      if (done.length >= count && !names.some((n) => n.endsWith('.crdownload') || n.endsWith('.part')))
+        return latestDownload(name);
       await new Promise((r) => setTimeout(r, 50));
     }
     throw new Error(`no download ${name} within ${DEADLINE_MS / 1000} s`);
   }
   const latestDownload = (name) => {
-    const names = fs.readdirSync(downloads).filter((n) => n.startsWith(stemOf(name)) && !n.endsWith('.crdownload'));
+    const names = fs.readdirSync(downloads).filter((n) => n.startsWith(stemOf(name)) && !/\.(crdownload|part)$/.test(n));
     names.sort((a, b) => fs.statSync(path.join(downloads, a)).mtimeMs - fs.statSync(path.join(downloads, b)).mtimeMs);
     return path.join(downloads, names[names.length - 1]);
   };
