@@ -25,8 +25,8 @@ unsigned allThreads() { return std::max(1u, std::thread::hardware_concurrency())
 
 void runSearch(benchmark::State& state, const model::PlacementSearch& search, unsigned jobs) {
     for (auto _ : state) {
-        model::SearchResult result = model::searchPlacements(search, jobs);
-        benchmark::DoNotOptimize(result.spreads.data());
+        model::SearchResult result = model::searchPlacements(search, jobs, 10);
+        benchmark::DoNotOptimize(result.best.data());
     }
     const double placements = double(model::placementCount(search)) * double(state.iterations());
     state.SetItemsProcessed(int64_t(placements));
@@ -38,6 +38,21 @@ void runSearch(benchmark::State& state, const model::PlacementSearch& search, un
 // One thread: the cost of a placement (path table, sweep over the band, score).
 void BM_PlacementsOneCore(benchmark::State& state) { runSearch(state, gridOf(2, 10, 20), 1); }
 BENCHMARK(BM_PlacementsOneCore)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same placements each worked out alone, the way the curve display
+// sweeps a room (the path table, the response value by value from the C
+// library, the score): what the search would cost without sharing its terms
+// and without the vector arctangent and tangent.
+void BM_PlacementsOneCorePlain(benchmark::State& state) {
+    const model::PlacementSearch search = gridOf(2, 10, 20);
+    const model::SweepGrid band = model::bandGrid(search.stepFactor, search.band);
+    const int64_t count = model::placementCount(search);
+    for (auto _ : state)
+        for (int64_t i = 0; i < count; ++i)
+            benchmark::DoNotOptimize(model::placementSpread(search, band, model::placementAt(search, i)));
+    state.SetItemsProcessed(count * int64_t(state.iterations()));
+}
+BENCHMARK(BM_PlacementsOneCorePlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // From one thread to all of them on the same grid; items_per_second over the
 // one-thread figure is the speed-up.

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -43,12 +45,6 @@ void setEntry(std::string& entry, int16_t distance_in, SurfaceTreatment surface)
     if (surface == SurfaceTreatment::Carpeted) *end++ = 'C';
     if (surface == SurfaceTreatment::Draped) *end++ = 'D';
     entry.assign(text, end);
-}
-
-// True when placement a ranks before placement b.
-bool ranksBefore(const std::vector<BandSpread>& spreads, int64_t a, int64_t b) {
-    const float sa = spreads[size_t(a)].score_db, sb = spreads[size_t(b)].score_db;
-    return sa < sb || (sa == sb && a < b);
 }
 
 } // namespace
@@ -162,50 +158,210 @@ BandSpread bandSpread(const float* level_db, size_t count, SpreadMetric metric) 
     return spread;
 }
 
-SearchResult searchPlacements(const PlacementSearch& search, unsigned jobs, const SearchProgress& onProgress) {
+namespace {
+
+PathTable tableOf(const PlacementSearch& search, Placement placement, shell::RoomSettings& room) {
+    placementSettings(search, placement, room);
+    return computePathTable(room);
+}
+
+// The running sums of one room at every frequency of the band, and the
+// waves that join them.
+class BandSums {
+public:
+    explicit BandSums(const SweepGrid& band) : band_(band), sums_(band.size()) {}
+
+    // Sums that hold nothing yet.
+    void clear() { std::fill(sums_.begin(), sums_.end(), PolarSum{}); }
+    void copyFrom(const BandSums& other) { std::copy(other.sums_.begin(), other.sums_.end(), sums_.begin()); }
+
+    // Adds a path at every frequency, as responseBlock adds it.
+    void add(const PathEntry& path, bool phaseNeeded) {
+        float termGain[kResponseBlock], termPhase[kResponseBlock];
+        for (size_t done = 0; done < sums_.size(); done += kResponseBlock) {
+            const size_t lanes = std::min(kResponseBlock, sums_.size() - done);
+            for (size_t j = 0; j < lanes; ++j) {
+                termGain[j] = band_.gains[done + j].of(path.surface);
+                termPhase[j] = path.pathDifference * twoPi * band_.frequency[done + j] / speedOfSound;
+            }
+            addPathToBlock(lanes, &sums_[done], termGain, termPhase, phaseNeeded);
+        }
+    }
+
+    // The levels of the sums, as the sweep turns magnitudes into levels.
+    void levels(float* level_db) const {
+        for (size_t j = 0; j < sums_.size(); ++j) level_db[j] = levelDbOf(sums_[j].magnitude);
+    }
+
+private:
+    const SweepGrid& band_;
+    std::vector<PolarSum> sums_;
+};
+
+// What one thread keeps: the sums after the floor for the floor distance it
+// last worked on, after the side wall for its row, the row's spreads, and the
+// best placements it has seen.
+struct RowWorker {
+    RowWorker(const SweepGrid& band, int32_t rears, size_t top)
+        : afterFloor(band), afterSide(band), sums(band), level(band.size()), spreads(size_t(rears)), best(top) {
+        for (std::string* entry : {&room.floorEntry, &room.sideEntry, &room.rearEntry}) entry->reserve(8);
+    }
+
+    BandSums afterFloor, afterSide, sums;
+    int32_t floorDone = -1;
+    std::vector<float> level;
+    std::vector<BandSpread> spreads;
+    BestPlacements best;
+    shell::RoomSettings room;
+    std::string text;
+};
+
+// Scores row `row` of the grid: floor index row / sides, side index
+// row % sides, every rear distance.
+void scoreRow(const PlacementSearch& search, int64_t row, RowWorker& w) {
+    const int32_t sides = search.side.count(), rears = search.rear.count();
+    const int32_t floorIndex = int32_t(row / sides), sideIndex = int32_t(row % sides);
+    const Placement first{search.floor.at(floorIndex), search.side.at(sideIndex), search.rear.at(0)};
+    const PathTable head = tableOf(search, first, w.room);
+    const int terms = head.termCount;
+    if (w.floorDone != floorIndex) {
+        w.afterFloor.clear();
+        w.afterFloor.add(head[PathSlot::Direct], true);
+        w.afterFloor.add(head[PathSlot::Floor], true);
+        w.floorDone = floorIndex;
+    }
+    w.afterSide.copyFrom(w.afterFloor);
+    w.afterSide.add(head[PathSlot::SideWall], true);
+
+    const int64_t firstIndex = row * rears;
+    for (int32_t r = 0; r < rears; ++r) {
+        const PathTable table = tableOf(search, {first.floor_in, first.side_in, search.rear.at(r)}, w.room);
+        w.sums.copyFrom(w.afterSide);
+        w.sums.add(table[PathSlot::RearWall], terms > 4);
+        if (terms > 4) w.sums.add(table[PathSlot::Ceiling], false);
+        w.sums.levels(w.level.data());
+        const BandSpread spread = bandSpread(w.level.data(), w.level.size(), search.metric);
+        w.spreads[size_t(r)] = spread;
+        w.best.offer(firstIndex + r, spread);
+    }
+}
+
+} // namespace
+
+BestPlacements::BestPlacements(size_t count) : count_(count) { heap_.reserve(count); }
+
+namespace {
+bool ranksBefore(const RankedPlacement& a, const RankedPlacement& b) {
+    return a.spread.score_db < b.spread.score_db || (a.spread.score_db == b.spread.score_db && a.index < b.index);
+}
+} // namespace
+
+void BestPlacements::offer(int64_t index, const BandSpread& spread) {
+    if (count_ == 0) return;
+    const RankedPlacement placement{index, spread};
+    if (heap_.size() < count_) {
+        heap_.push_back(placement);
+        std::push_heap(heap_.begin(), heap_.end(), ranksBefore);
+    } else if (ranksBefore(placement, heap_.front())) {
+        std::pop_heap(heap_.begin(), heap_.end(), ranksBefore);
+        heap_.back() = placement;
+        std::push_heap(heap_.begin(), heap_.end(), ranksBefore);
+    }
+}
+
+void BestPlacements::merge(const BestPlacements& other) {
+    for (const RankedPlacement& p : other.heap_) offer(p.index, p.spread);
+}
+
+std::vector<RankedPlacement> BestPlacements::ranked() const {
+    std::vector<RankedPlacement> best = heap_;
+    std::sort(best.begin(), best.end(), ranksBefore);
+    return best;
+}
+
+BandSpread placementSpread(const PlacementSearch& search, const SweepGrid& band, Placement placement) {
+    shell::RoomSettings room;
+    const PathTable table = tableOf(search, placement, room);
+    std::vector<float> level;
+    level.reserve(band.size());
+    sweepResponse(table, band, [&](const SweepPoint& p) { level.push_back(p.levelDb); });
+    return bandSpread(level.data(), level.size(), search.metric);
+}
+
+SearchResult searchPlacements(const PlacementSearch& search, unsigned jobs, size_t top, const SearchProgress& onProgress,
+                              const SearchRows* rowOutput) {
     const auto start = std::chrono::steady_clock::now();
     SearchResult result;
     result.band = bandGrid(search.stepFactor, search.band);
-    const int64_t total = placementCount(search);
-    result.spreads.resize(size_t(total));
+    result.placements = placementCount(search);
+    const int64_t total = result.placements;
+    const int32_t rears = search.rear.count();
+    const int64_t rows = int64_t(search.floor.count()) * search.side.count();
+    const unsigned threads = unsigned(std::clamp<int64_t>(jobs, 1, rows));
 
-    // Threads take chunks of placements in turn; a chunk is a few
-    // milliseconds of work, small enough to keep every thread busy to the end.
-    constexpr int64_t kChunk = 64;
-    const int64_t chunks = (total + kChunk - 1) / kChunk;
-    const unsigned threads = unsigned(std::clamp<int64_t>(jobs, 1, std::max<int64_t>(chunks, 1)));
-    std::atomic<int64_t> nextChunk{0}, done{0};
+    // Rows are taken in grid order. When their text is to be written in that
+    // order, a row may run at most `window` rows ahead of the one written
+    // last, and its text waits in the slot of its own in the window.
+    const bool ordered = rowOutput && rowOutput->write;
+    const int64_t window = ordered ? int64_t(threads) * 4 : 0;
+    struct Slot {
+        int64_t row = -1;
+        std::string text;
+    };
+    std::vector<Slot> slots(static_cast<size_t>(window));
+
+    std::atomic<int64_t> nextRow{0}, done{0};
     std::mutex mutex;
-    std::condition_variable finished;
+    std::condition_variable changed;
+    int64_t written = 0;
     unsigned running = threads;
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
 
     // Every buffer a thread uses is made here, before it starts: the loop over
     // the placements allocates nothing.
-    std::vector<std::vector<float>> levels(threads, std::vector<float>(result.band.size()));
-    std::vector<shell::RoomSettings> settings(threads);
-    for (shell::RoomSettings& s : settings)
-        for (std::string* entry : {&s.floorEntry, &s.sideEntry, &s.rearEntry}) entry->reserve(8);
+    std::vector<std::unique_ptr<RowWorker>> workers;
+    // A heap never holds more than the grid.
+    const size_t kept = size_t(std::min<int64_t>(int64_t(std::min<size_t>(top, size_t(INT64_MAX))), total));
+    for (unsigned t = 0; t < threads; ++t) workers.push_back(std::make_unique<RowWorker>(result.band, rears, kept));
 
     auto work = [&](unsigned thread) {
-        float* level = levels[thread].data();
-        shell::RoomSettings& room = settings[thread];
-        for (int64_t chunk; (chunk = nextChunk.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
-            const int64_t first = chunk * kChunk, end = std::min(total, first + kChunk);
-            for (int64_t i = first; i < end; ++i) {
-                placementSettings(search, placementAt(search, i), room);
-                const PathTable table = computePathTable(room);
-                size_t n = 0;
-                sweepResponse(table, result.band, [&](const SweepPoint& p) { level[n++] = p.levelDb; });
-                result.spreads[size_t(i)] = bandSpread(level, n, search.metric);
+        RowWorker& w = *workers[thread];
+        try {
+            for (int64_t row; (row = nextRow.fetch_add(1, std::memory_order_relaxed)) < rows;) {
+                if (ordered) {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return stop || row < written + window; });
+                    if (stop) break;
+                } else if (stop) {
+                    break;
+                }
+                scoreRow(search, row, w);
+                if (rowOutput && rowOutput->take) {
+                    w.text.clear();
+                    rowOutput->take(row * rears, w.spreads.data(), size_t(rears), w.text);
+                }
+                if (ordered) {
+                    const std::lock_guard lock(mutex);
+                    Slot& slot = slots[size_t(row % window)];
+                    slot.text.swap(w.text);
+                    slot.row = row;
+                    changed.notify_all();
+                }
+                done.fetch_add(rears, std::memory_order_relaxed);
             }
-            done.fetch_add(end - first, std::memory_order_relaxed);
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            if (!failure) failure = std::current_exception();
+            stop = true;
         }
         const std::lock_guard lock(mutex);
-        if (--running == 0) finished.notify_one();
+        --running;
+        changed.notify_all();
     };
 
     // A thread the system cannot start (its limit of threads or of memory
-    // reached) leaves its chunks to the others; with none started, this one
+    // reached) leaves its rows to the others; with none started, this one
     // does the work.
     std::vector<std::thread> pool;
     pool.reserve(threads);
@@ -216,48 +372,72 @@ SearchResult searchPlacements(const PlacementSearch& search, unsigned jobs, cons
             break;
         }
     }
-    if (pool.size() < threads) {
-        {
-            const std::lock_guard lock(mutex);
-            running -= threads - unsigned(pool.size());
-            if (pool.empty()) running = 1;
+    if (pool.empty()) {
+        // Every row here, in order, each written as soon as it is scored.
+        RowWorker& w = *workers[0];
+        auto lastProgress = std::chrono::steady_clock::now();
+        for (int64_t row = 0; row < rows; ++row) {
+            scoreRow(search, row, w);
+            if (rowOutput && rowOutput->take) {
+                w.text.clear();
+                rowOutput->take(row * rears, w.spreads.data(), size_t(rears), w.text);
+            }
+            if (ordered) rowOutput->write(w.text);
+            done.fetch_add(rears, std::memory_order_relaxed);
+            if (onProgress && std::chrono::steady_clock::now() - lastProgress >= std::chrono::milliseconds(100)) {
+                lastProgress = std::chrono::steady_clock::now();
+                onProgress(done.load(std::memory_order_relaxed), total, lastProgress - start);
+            }
         }
-        if (pool.empty()) work(0);
+        written = rows;
+        running = 0;
+    } else if (pool.size() < threads) {
+        const std::lock_guard lock(mutex);
+        running -= threads - unsigned(pool.size());
     }
     {
+        auto lastProgress = std::chrono::steady_clock::now();
+        std::string text;
         std::unique_lock lock(mutex);
-        while (!finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; })) {
-            if (!onProgress) continue;
-            lock.unlock();
-            onProgress(done.load(std::memory_order_relaxed), total, std::chrono::steady_clock::now() - start);
-            lock.lock();
+        while (running > 0) {
+            if (ordered && !stop && written < rows && slots[size_t(written % window)].row == written) {
+                Slot& slot = slots[size_t(written % window)];
+                text.swap(slot.text);
+                slot.row = -1;
+                ++written;
+                changed.notify_all();
+                lock.unlock();
+                try {
+                    rowOutput->write(text);
+                } catch (...) {
+                    lock.lock();
+                    if (!failure) failure = std::current_exception();
+                    stop = true;
+                    changed.notify_all();
+                    continue;
+                }
+                lock.lock();
+            } else {
+                changed.wait_for(lock, std::chrono::milliseconds(100));
+            }
+            if (onProgress && std::chrono::steady_clock::now() - lastProgress >= std::chrono::milliseconds(100)) {
+                lastProgress = std::chrono::steady_clock::now();
+                lock.unlock();
+                onProgress(done.load(std::memory_order_relaxed), total, lastProgress - start);
+                lock.lock();
+            }
         }
     }
     for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+    // The rows finished after the last thread's turn at the loop above.
+    for (; ordered && written < rows; ++written) rowOutput->write(slots[size_t(written % window)].text);
+
+    BestPlacements best(kept);
+    for (const auto& w : workers) best.merge(w->best);
+    result.best = best.ranked();
     if (onProgress) onProgress(total, total, std::chrono::steady_clock::now() - start);
     return result;
-}
-
-std::vector<int64_t> bestPlacements(const SearchResult& result, size_t count) {
-    const auto& spreads = result.spreads;
-    count = std::min(count, spreads.size());
-    // A heap of the best so far with the worst of them on top: one pass over
-    // the grid, memory for count positions only.
-    std::vector<int64_t> best;
-    best.reserve(count);
-    auto before = [&](int64_t a, int64_t b) { return ranksBefore(spreads, a, b); };
-    for (int64_t i = 0; i < int64_t(spreads.size()) && count > 0; ++i) {
-        if (best.size() < count) {
-            best.push_back(i);
-            std::push_heap(best.begin(), best.end(), before);
-        } else if (before(i, best.front())) {
-            std::pop_heap(best.begin(), best.end(), before);
-            best.back() = i;
-            std::push_heap(best.begin(), best.end(), before);
-        }
-    }
-    std::sort_heap(best.begin(), best.end(), before);
-    return best;
 }
 
 } // namespace muravel::model

@@ -62,8 +62,7 @@ struct PlacementSearch {
     SpreadMetric metric = SpreadMetric::StdDev;
 };
 
-// The largest grid a search takes: the scores of every placement are kept,
-// 16 bytes each.
+// The largest grid a search takes: minutes of work on one core.
 inline constexpr int64_t kMaxPlacements = 20'000'000;
 
 // What is wrong with a search, in a sentence naming the option concerned, or
@@ -109,25 +108,69 @@ struct BandSpread {
 // precision.
 BandSpread bandSpread(const float* level_db, size_t count, SpreadMetric metric);
 
-// Every placement's score, in grid order, and the band the scores are over.
+// A placement of the grid and its spread.
+struct RankedPlacement {
+    int64_t index = 0;
+    BandSpread spread;
+};
+
+// The best placements offered, at most count of them, in a heap of that
+// size: a placement ranks before another by its lower score, ties going to
+// the earlier grid position. Memory stays the same however many are offered.
+class BestPlacements {
+public:
+    explicit BestPlacements(size_t count);
+    void offer(int64_t index, const BandSpread& spread);
+    // Takes in the placements another heap kept.
+    void merge(const BestPlacements& other);
+    // Best first.
+    std::vector<RankedPlacement> ranked() const;
+
+private:
+    size_t count_;
+    std::vector<RankedPlacement> heap_;
+};
+
+// What a search gives: the band the scores are over, how many placements
+// were scored, and the best of them, best first.
 struct SearchResult {
     SweepGrid band;
-    std::vector<BandSpread> spreads;
+    int64_t placements = 0;
+    std::vector<RankedPlacement> best;
 };
 
 // Called on the searching thread about ten times a second while the search
 // runs, with the placements done, of all, and the time since the start.
 using SearchProgress = std::function<void(int64_t done, int64_t total, std::chrono::steady_clock::duration elapsed)>;
 
-// Scores every placement on jobs threads (at least one); when the system
-// cannot start that many, on as many as it starts, down to the calling
-// thread alone. The search must be free of problems (searchProblem); the
-// scores do not depend on jobs. Memory that cannot be had throws
-// std::bad_alloc before any work is done.
-SearchResult searchPlacements(const PlacementSearch& search, unsigned jobs, const SearchProgress& onProgress = {});
+// Every row of the grid as it is scored (one floor and side distance, every
+// rear distance), for output of every placement in memory that does not grow
+// with the grid.
+struct SearchRows {
+    // On the scoring threads, once per row, rows in any order: the count
+    // placements from grid position first. What it puts in text (empty at
+    // the call) is what write is given.
+    std::function<void(int64_t first, const BandSpread* spreads, size_t count, std::string& text)> take;
+    // On the thread that called the search, each row's text in grid order;
+    // what it throws ends the search and is thrown on. Without it, no row is
+    // held back to keep the order.
+    std::function<void(const std::string& text)> write;
+};
 
-// The grid positions of the count best placements, best first: lowest score,
-// ties going to the earlier position in the grid.
-std::vector<int64_t> bestPlacements(const SearchResult& result, size_t count);
+// Scores every placement on jobs threads (at least one), keeping the best
+// `top` of them; when the system cannot start that many threads, on as many
+// as it starts, down to the calling thread alone. The search must be free of
+// problems (searchProblem); the scores do not depend on jobs. Memory that
+// cannot be had throws std::bad_alloc before any work is done. The terms that stay the same along the grid
+// are worked out once: the floor's for each floor distance, the side wall's
+// for each row; each thread takes whole rows. Every score is bit for bit the
+// one placementSpread gives.
+SearchResult searchPlacements(const PlacementSearch& search, unsigned jobs, size_t top,
+                              const SearchProgress& onProgress = {}, const SearchRows* rows = nullptr);
+
+// One placement's spread worked out on its own, as the curve display sweeps
+// it: the path table, the response at every frequency of the band, the
+// score. What the search computes, the plain way.
+BandSpread placementSpread(const PlacementSearch& search, const SweepGrid& band, Placement placement);
 
 } // namespace muravel::model

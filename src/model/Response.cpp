@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/BlockMath.h"
+
 namespace muravel::model {
 
 namespace {
@@ -22,10 +24,46 @@ TermGains termGainsAt(float f) {
 
 namespace {
 
+// The arctangents and tangents of a stage, value by value from the library:
+// the curve display's way.
+struct LibraryCalls {
+    static void atan(size_t n, const bool* unused, float* x) {
+        for (size_t j = 0; j < n; ++j)
+            if (!unused[j]) x[j] = std::atan(x[j]);
+    }
+    static void tan(size_t n, const bool* unused, float* x) {
+        for (size_t j = 0; j < n; ++j)
+            if (!unused[j]) x[j] = std::tan(x[j]);
+    }
+};
+
+// The same values 16 at a time (BlockMath), for searches. Lanes whose
+// result is not read (beyond n, or marked unused) are given 0, so every
+// lane computes something defined.
+struct BlockCalls {
+    static void atan(size_t n, const bool* unused, float* x) {
+        float block[kMathBlock];
+        prepare(n, unused, x, block);
+        atanBlock(block, block);
+        std::copy(block, block + n, x);
+    }
+    static void tan(size_t n, const bool* unused, float* x) {
+        float block[kMathBlock];
+        prepare(n, unused, x, block);
+        tanBlock(block, block);
+        std::copy(block, block + n, x);
+    }
+    static void prepare(size_t n, const bool* unused, const float* x, float* block) {
+        for (size_t j = 0; j < kMathBlock; ++j) block[j] = j < n && !unused[j] ? x[j] : 0.0f;
+    }
+};
+static_assert(kMathBlock == kResponseBlock);
+
 // Adds one wave to each of n sums (n at most kResponseBlock). The steps run
 // stage by stage across the sums: each library call is independent of the
 // one before it, so the processor overlaps them, and every sum still sees
 // exactly the operations of adding its wave alone.
+template <class Calls>
 void addPathToSums(size_t n, PolarSum* sums, const float* termGain, const float* termPhase, bool phaseNeeded) {
     float offset[kResponseBlock], cosOffset[kResponseBlock], sinOffset[kResponseBlock];
     float phase[kResponseBlock];
@@ -53,13 +91,20 @@ void addPathToSums(size_t n, PolarSum* sums, const float* termGain, const float*
             negative[j] = a < 0.0f;
             phase[j] = nearZero[j] ? 0.0f : sinOffset[j] / a * termGain[j];
         }
+        bool noArctangent[kResponseBlock];
+        float arctangent[kResponseBlock];
+        for (size_t j = 0; j < n; ++j) {
+            noArctangent[j] = skip[j] || nearZero[j];
+            arctangent[j] = noArctangent[j] ? 0.0f : phase[j];
+        }
+        Calls::atan(n, noArctangent, arctangent);
         for (size_t j = 0; j < n; ++j) {
             if (skip[j]) continue;
             const float p0 = sums[j].phase;
             if (nearZero[j]) {
                 phase[j] = sinOffset[j] > 0.0f ? p0 + halfPi : p0 - halfPi;
             } else {
-                phase[j] = p0 + std::atan(phase[j]);
+                phase[j] = p0 + arctangent[j];
                 if (negative[j]) phase[j] = phase[j] + pi;
             }
         }
@@ -82,10 +127,9 @@ void addPathToSums(size_t n, PolarSum* sums, const float* termGain, const float*
     // Back into range through the tangent, then onto the half circle the
     // cosine and sine say the phase belongs to.
     float q[kResponseBlock];
-    for (size_t j = 0; j < n; ++j)
-        if (!skip[j]) q[j] = std::tan(phase[j]);
-    for (size_t j = 0; j < n; ++j)
-        if (!skip[j]) q[j] = std::atan(q[j]);
+    for (size_t j = 0; j < n; ++j) q[j] = skip[j] ? 0.0f : phase[j];
+    Calls::tan(n, skip, q);
+    Calls::atan(n, skip, q);
     for (size_t j = 0; j < n; ++j) {
         if (skip[j]) {
             sums[j].phase = 0.0f;
@@ -99,7 +143,11 @@ void addPathToSums(size_t n, PolarSum* sums, const float* termGain, const float*
 } // namespace
 
 void addPathToSum(PolarSum& sum, float termGain, float termPhase, bool phaseNeeded) {
-    addPathToSums(1, &sum, &termGain, &termPhase, phaseNeeded);
+    addPathToSums<LibraryCalls>(1, &sum, &termGain, &termPhase, phaseNeeded);
+}
+
+void addPathToBlock(size_t count, PolarSum* sums, const float* termGain, const float* termPhase, bool phaseNeeded) {
+    addPathToSums<BlockCalls>(count, sums, termGain, termPhase, phaseNeeded);
 }
 
 void responseBlock(const PathTable& table, size_t count, const float* frequency, const TermGains* gains,
@@ -117,7 +165,7 @@ void responseBlock(const PathTable& table, size_t count, const float* frequency,
                 termPhase[j] = path.pathDifference * twoPi * frequency[done + j] / speedOfSound;
             }
             // The last path's phase is never read, so it is not worked out.
-            addPathToSums(lanes, sums, termGain, termPhase, i + 1 < terms);
+            addPathToSums<LibraryCalls>(lanes, sums, termGain, termPhase, i + 1 < terms);
         }
         // Nothing summed leaves the floor of the magnitude.
         for (size_t j = 0; j < lanes; ++j) sumMagnitude[done + j] = terms == 0 ? 1.0f : sums[j].magnitude;

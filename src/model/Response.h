@@ -54,6 +54,12 @@ struct PolarSum {
 // was, since nothing reads it.
 void addPathToSum(PolarSum& sum, float termGain, float termPhase, bool phaseNeeded = true);
 
+// addPathToSum for count sums at once (count at most kResponseBlock), each
+// with its own wave: the same values, the arctangents and tangents worked
+// out 16 at a time in vector code (BlockMath), for a search that adds the
+// same few paths to many sums.
+void addPathToBlock(size_t count, PolarSum* sums, const float* termGain, const float* termPhase, bool phaseNeeded);
+
 // The magnitude of the sum of the summed paths at f Hz, at least 1.0: each
 // path added in table order to the running sum in polar form.
 float responseAt(float frequency, const PathTable& table);

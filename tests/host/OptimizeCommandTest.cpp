@@ -123,7 +123,7 @@ TEST_F(OptimizeCommand, TheProgramExitsWith2ForABadRangeStepOrMetric) {
 
 // The threads' stacks alone need more address space than the limit gives:
 // those that cannot start leave their work to the others, with the same
-// result. A grid whose scores do not fit ends with a message, never an abort.
+// result. Best placements that do not fit end with a message, never an abort.
 TEST_F(OptimizeCommand, FewerThreadsWhenTheyCannotStartAndAMessageWhenMemoryRunsOut) {
     const Run one = muravel("--step 2 --jobs 1 --csv -");
     ASSERT_EQ(one.code, 0) << one.err;
@@ -131,10 +131,12 @@ TEST_F(OptimizeCommand, FewerThreadsWhenTheyCannotStartAndAMessageWhenMemoryRuns
     EXPECT_EQ(many.code, 0) << many.err;
     EXPECT_EQ(many.out, one.out);
 
-    const Run huge = muravel("--room-height 1000 --floor 1..400 --side 1..200 --rear 1..250", 300000);
+    // Each thread keeps its own best: a million of them on 15 threads.
+    const Run huge =
+        muravel("--room-height 1000 --floor 1..400 --side 1..200 --rear 1..250 --top 1000000 --jobs 15", 300000);
     EXPECT_EQ(huge.code, 1) << huge.err;
-    EXPECT_EQ(huge.err, "muravel optimize: not enough memory for the search of 20000000 placements; try a larger "
-                        "--step or narrower ranges\n");
+    EXPECT_EQ(huge.err, "muravel optimize: not enough memory to keep the best 1000000 of 20000000 placements on 15 "
+                        "threads; ask for fewer with --top or --jobs\n");
     EXPECT_EQ(huge.out, "");
 }
 

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <numeric>
+#include <stdexcept>
+#include <thread>
 #include <limits>
 
 #include "model/PlacementSearch.h"
@@ -52,6 +58,25 @@ HandScore scoreOfCurve(const std::vector<model::SweepPoint>& points, model::Freq
 
 std::string entry(int distance, const char* letter) { return std::to_string(distance) + letter; }
 
+// Every placement's spread in grid order, as the search hands its rows on.
+std::vector<model::BandSpread> everySpread(const model::PlacementSearch& search, unsigned jobs,
+                                           model::SearchResult* result = nullptr, size_t top = 0) {
+    std::vector<model::BandSpread> spreads(size_t(model::placementCount(search)));
+    model::SearchRows rows;
+    rows.take = [&](int64_t first, const model::BandSpread* row, size_t count, std::string&) {
+        std::copy(row, row + count, spreads.begin() + first);
+    };
+    model::SearchResult found = model::searchPlacements(search, jobs, top, {}, &rows);
+    if (result) *result = std::move(found);
+    return spreads;
+}
+
+uint32_t bitsOf(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 TEST(PlacementSearch, TheBestOfASmallGridIsTheOneABruteForceSweepFinds) {
     struct Case {
         const char* what;
@@ -100,15 +125,14 @@ TEST(PlacementSearch, TheBestOfASmallGridIsTheOneABruteForceSweepFinds) {
                 }
             }
 
-            const model::SearchResult result = model::searchPlacements(search, 2);
-            ASSERT_EQ(result.spreads.size(), 36u);
-            const std::vector<int64_t> top = model::bestPlacements(result, 1);
-            ASSERT_EQ(top.size(), 1u);
-            const model::Placement found = model::placementAt(search, top[0]);
+            const model::SearchResult result = model::searchPlacements(search, 2, 1);
+            EXPECT_EQ(result.placements, 36);
+            ASSERT_EQ(result.best.size(), 1u);
+            const model::Placement found = model::placementAt(search, result.best[0].index);
             EXPECT_EQ(found.floor_in, best.floor_in);
             EXPECT_EQ(found.side_in, best.side_in);
             EXPECT_EQ(found.rear_in, best.rear_in);
-            EXPECT_NEAR(result.spreads[size_t(top[0])].score_db, bestScore, 1e-5);
+            EXPECT_NEAR(result.best[0].spread.score_db, bestScore, 1e-5);
         }
     }
 }
@@ -118,13 +142,13 @@ TEST(PlacementSearch, EveryPlacementHasTheLevelsOfTheCurveDisplaysSweep) {
     // extremes show the search computed exactly the displayed levels.
     model::PlacementSearch search = smallSearch();
     search.metric = SpreadMetric::Range;
-    const model::SearchResult result = model::searchPlacements(search, 3);
+    const std::vector<model::BandSpread> spreads = everySpread(search, 3);
     shell::RoomSettings s;
     for (int64_t i = 0; i < model::placementCount(search); ++i) {
         model::placementSettings(search, model::placementAt(search, i), s);
         const HandScore hand = scoreOfCurve(model::sweepPoints(model::computePathTable(s), 1.07f), search.band,
                                             SpreadMetric::Range);
-        const model::BandSpread& spread = result.spreads[size_t(i)];
+        const model::BandSpread& spread = spreads[size_t(i)];
         EXPECT_EQ(spread.lowest_db, hand.lowest) << i;
         EXPECT_EQ(spread.highest_db, hand.highest) << i;
         EXPECT_EQ(spread.score_db, float(hand.score)) << i;
@@ -221,27 +245,156 @@ TEST(PlacementSearch, MetricNamesReadBack) {
 
 TEST(PlacementSearch, TheScoresAreTheSameForAnyNumberOfThreads) {
     model::PlacementSearch search = smallSearch();
-    search.rear = {6, 60, 3};  // 19 distances: 228 placements, several chunks
+    search.rear = {6, 60, 3};  // 19 distances: 228 placements in 12 rows
     search.metric = SpreadMetric::StdDev;
-    const model::SearchResult one = model::searchPlacements(search, 1);
+    model::SearchResult one;
+    const std::vector<model::BandSpread> alone = everySpread(search, 1, &one, 10);
     for (unsigned jobs : {2u, 5u, 16u, 1000u}) {
-        const model::SearchResult many = model::searchPlacements(search, jobs);
-        ASSERT_EQ(many.spreads.size(), one.spreads.size());
-        for (size_t i = 0; i < one.spreads.size(); ++i) {
-            EXPECT_EQ(many.spreads[i].score_db, one.spreads[i].score_db) << jobs << " threads, placement " << i;
-            EXPECT_EQ(many.spreads[i].lowest_db, one.spreads[i].lowest_db);
-            EXPECT_EQ(many.spreads[i].lowestPoint, one.spreads[i].lowestPoint);
-            EXPECT_EQ(many.spreads[i].highestPoint, one.spreads[i].highestPoint);
+        model::SearchResult many;
+        const std::vector<model::BandSpread> shared = everySpread(search, jobs, &many, 10);
+        for (size_t i = 0; i < alone.size(); ++i) {
+            EXPECT_EQ(shared[i].score_db, alone[i].score_db) << jobs << " threads, placement " << i;
+            EXPECT_EQ(shared[i].lowest_db, alone[i].lowest_db);
+            EXPECT_EQ(shared[i].lowestPoint, alone[i].lowestPoint);
+            EXPECT_EQ(shared[i].highestPoint, alone[i].highestPoint);
         }
-        EXPECT_EQ(model::bestPlacements(many, 10), model::bestPlacements(one, 10));
+        ASSERT_EQ(many.best.size(), one.best.size());
+        for (size_t i = 0; i < one.best.size(); ++i) EXPECT_EQ(many.best[i].index, one.best[i].index) << jobs;
     }
+}
+
+// The search shares the floor's and the side wall's terms along the grid and
+// works its arctangents and tangents in vector code; each placement worked
+// out alone, the way the curve display sweeps it, must give the same bits,
+// and the best the same order. Over the default grid, and grids of extreme
+// rooms and distances where the phases wrap and cancel in every way.
+TEST(PlacementSearch, SharedTermsGiveEveryScoreOfThePlacementAloneBitForBit) {
+    struct Case {
+        const char* what;
+        model::PlacementSearch search;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"the default grid", model::PlacementSearch{}});
+    {
+        model::PlacementSearch s;
+        s.roomHeight = 0;
+        s.listenDistance = 0;
+        s.floorSurface = SurfaceTreatment::Hard;
+        s.sideSurface = SurfaceTreatment::Draped;
+        s.rearSurface = SurfaceTreatment::Carpeted;
+        s.floor = {0, 32767, 32767};
+        s.side = {0, 32767, 2340};
+        s.rear = {0, 32760, 1260};
+        s.band = {21.0f, 700.0f};
+        s.metric = SpreadMetric::Range;
+        cases.push_back({"sloped ceiling, no listening distance, 0 to 32767 inches", s});
+    }
+    {
+        model::PlacementSearch s;
+        s.roomHeight = 32767;
+        s.listenDistance = 32767;
+        s.floor = {0, 32767, 4681};
+        s.side = {1, 32767, 3641};
+        s.rear = {0, 30000, 1000};
+        s.stepFactor = 1.3f;
+        s.band = {21.0f, 700.0f};
+        s.metric = SpreadMetric::Notch;
+        cases.push_back({"the highest room and farthest listener, LOW", s});
+    }
+    {
+        model::PlacementSearch s;
+        s.roomHeight = 1;
+        s.listenDistance = 363;
+        s.floor = {0, 1, 1};
+        s.side = {0, 20, 1};
+        s.rear = {0, 20, 1};
+        s.floorSurface = SurfaceTreatment::Draped;
+        s.sideSurface = SurfaceTreatment::Carpeted;
+        s.rearSurface = SurfaceTreatment::Hard;
+        s.stepFactor = 1.035f;
+        cases.push_back({"a room 1 inch high, distances 0 to 20", s});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(model::searchProblem(c.search), "");
+        const size_t top = 25;
+        model::SearchResult result;
+        const std::vector<model::BandSpread> shared = everySpread(c.search, 4, &result, top);
+
+        // The plain way, spread over the processors: it is slow.
+        const model::SweepGrid band = model::bandGrid(c.search.stepFactor, c.search.band);
+        std::vector<model::BandSpread> alone(shared.size());
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < std::max(2u, std::thread::hardware_concurrency()); ++t)
+            threads.emplace_back([&] {
+                for (size_t i; (i = next.fetch_add(1)) < alone.size();)
+                    alone[i] = model::placementSpread(c.search, band, model::placementAt(c.search, int64_t(i)));
+            });
+        for (std::thread& t : threads) t.join();
+
+        size_t differing = 0;
+        for (size_t i = 0; i < alone.size(); ++i) {
+            const bool same = bitsOf(shared[i].score_db) == bitsOf(alone[i].score_db) &&
+                              bitsOf(shared[i].lowest_db) == bitsOf(alone[i].lowest_db) &&
+                              bitsOf(shared[i].highest_db) == bitsOf(alone[i].highest_db) &&
+                              shared[i].lowestPoint == alone[i].lowestPoint &&
+                              shared[i].highestPoint == alone[i].highestPoint;
+            if (!same && ++differing <= 5)
+                ADD_FAILURE() << "placement " << i << ": shared " << shared[i].score_db << ", alone "
+                              << alone[i].score_db;
+        }
+        EXPECT_EQ(differing, 0u) << "of " << alone.size();
+
+        std::vector<int64_t> order(alone.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int64_t a, int64_t b) {
+            return alone[size_t(a)].score_db < alone[size_t(b)].score_db;
+        });
+        ASSERT_EQ(result.best.size(), std::min(top, alone.size()));
+        for (size_t rank = 0; rank < result.best.size(); ++rank) EXPECT_EQ(result.best[rank].index, order[rank]) << rank;
+    }
+}
+
+TEST(PlacementSearch, RowsAreWrittenInGridOrderWhateverTheThreads) {
+    model::PlacementSearch search = smallSearch();
+    search.side = {30, 90, 2};  // 31 rows of 3
+    for (unsigned jobs : {1u, 3u, 16u}) {
+        std::vector<int64_t> written;
+        model::SearchRows rows;
+        rows.take = [](int64_t first, const model::BandSpread*, size_t count, std::string& text) {
+            text = std::to_string(first) + "+" + std::to_string(count);
+        };
+        rows.write = [&](const std::string& text) {
+            written.push_back(std::stoll(text));
+            EXPECT_EQ(text.substr(text.find('+')), "+3");
+        };
+        const model::SearchResult result = model::searchPlacements(search, jobs, 5, {}, &rows);
+        std::vector<int64_t> expected;
+        for (int64_t first = 0; first < result.placements; first += 3) expected.push_back(first);
+        EXPECT_EQ(written, expected) << jobs << " threads";
+        EXPECT_EQ(result.best.size(), 5u);
+    }
+}
+
+TEST(PlacementSearch, AWriteThatFailsEndsTheSearchAndIsThrownOn) {
+    model::PlacementSearch search = smallSearch();
+    search.side = {30, 90, 1};  // 61 rows
+    int writes = 0;
+    model::SearchRows rows;
+    rows.take = [](int64_t, const model::BandSpread*, size_t, std::string& text) { text = "row"; };
+    rows.write = [&](const std::string&) {
+        if (++writes == 3) throw std::runtime_error("disk full");
+    };
+    EXPECT_THROW(model::searchPlacements(search, 4, 1, {}, &rows), std::runtime_error);
+    EXPECT_EQ(writes, 3);
 }
 
 TEST(PlacementSearch, TheProgressReachesTheWholeGrid) {
     const model::PlacementSearch search = smallSearch();
     int64_t lastDone = -1, lastTotal = 0;
     bool rising = true;
-    model::searchPlacements(search, 2, [&](int64_t done, int64_t total, auto) {
+    model::searchPlacements(search, 2, 1, [&](int64_t done, int64_t total, auto) {
         rising = rising && done >= lastDone;
         lastDone = done;
         lastTotal = total;
@@ -252,15 +405,24 @@ TEST(PlacementSearch, TheProgressReachesTheWholeGrid) {
 }
 
 TEST(PlacementSearch, TheBestAreRankedByScoreThenByGridPosition) {
-    model::SearchResult result;
-    for (float score : {3.0f, 1.0f, 2.0f, 1.0f, 0.5f, 2.0f}) {
-        model::BandSpread spread;
-        spread.score_db = score;
-        result.spreads.push_back(spread);
+    const float scores[] = {3.0f, 1.0f, 2.0f, 1.0f, 0.5f, 2.0f};
+    auto ranked = [&](size_t count, bool inTwoHeaps) {
+        model::BestPlacements first(count), second(count);
+        for (int64_t i = 0; i < int64_t(std::size(scores)); ++i) {
+            model::BandSpread spread;
+            spread.score_db = scores[i];
+            (inTwoHeaps && i % 2 == 1 ? second : first).offer(i, spread);
+        }
+        first.merge(second);
+        std::vector<int64_t> order;
+        for (const model::RankedPlacement& p : first.ranked()) order.push_back(p.index);
+        return order;
+    };
+    for (bool inTwoHeaps : {false, true}) {
+        EXPECT_EQ(ranked(4, inTwoHeaps), (std::vector<int64_t>{4, 1, 3, 2}));
+        EXPECT_EQ(ranked(100, inTwoHeaps), (std::vector<int64_t>{4, 1, 3, 2, 5, 0}));
+        EXPECT_TRUE(ranked(0, inTwoHeaps).empty());
     }
-    EXPECT_EQ(model::bestPlacements(result, 4), (std::vector<int64_t>{4, 1, 3, 2}));
-    EXPECT_EQ(model::bestPlacements(result, 100), (std::vector<int64_t>{4, 1, 3, 2, 5, 0}));
-    EXPECT_TRUE(model::bestPlacements(result, 0).empty());
 }
 
 TEST(PlacementSearch, TheBandHoldsTheSweepsOwnFrequenciesWithBothEnds) {

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -204,10 +205,10 @@ model::PlacementSearch placementSearchOf(const OptimizeCommandOptions& o) {
     return search;
 }
 
-void writeBestTable(std::ostream& out, const model::PlacementSearch& s, const model::SearchResult& result,
-                    const std::vector<int64_t>& best) {
+void writeBestTable(std::ostream& out, const model::PlacementSearch& s, const model::SearchResult& result) {
+    const std::vector<model::RankedPlacement>& best = result.best;
     const std::string metric(model::metricName(s.metric));
-    out << "Best " << best.size() << " of " << result.spreads.size() << " placements by " << metric
+    out << "Best " << best.size() << " of " << result.placements << " placements by " << metric
         << " of the level from " << shortest(s.band.low_hz) << " to " << shortest(s.band.high_hz) << " Hz ("
         << result.band.size() << " frequencies of the " << resolutionNameOf(s.stepFactor) << " sweep)\n";
     out << "Room " << (s.roomHeight == 0 ? "with a sloped ceiling" : std::to_string(s.roomHeight) + " in high")
@@ -220,8 +221,8 @@ void writeBestTable(std::ostream& out, const model::PlacementSearch& s, const mo
                                 {"at", "Hz", false, {}},        {"highest", "dB", false, {}},
                                 {"at", "Hz", false, {}}};
     for (size_t rank = 0; rank < best.size(); ++rank) {
-        const model::Placement p = model::placementAt(s, best[rank]);
-        const model::BandSpread& spread = result.spreads[size_t(best[rank])];
+        const model::Placement p = model::placementAt(s, best[rank].index);
+        const model::BandSpread& spread = best[rank].spread;
         const std::string cells[] = {std::to_string(rank + 1),
                                      std::to_string(p.floor_in),
                                      std::to_string(p.side_in),
@@ -235,7 +236,7 @@ void writeBestTable(std::ostream& out, const model::PlacementSearch& s, const mo
     }
     writeColumns(out, columns);
     if (best.empty()) return;
-    const model::Placement p = model::placementAt(s, best.front());
+    const model::Placement p = model::placementAt(s, best.front().index);
     const std::string room = "muravel curve --room-height " + std::to_string(s.roomHeight) + " --listen " +
                              std::to_string(s.listenDistance) + " --resolution " + resolutionNameOf(s.stepFactor);
     const std::string floor = model::placementEntryText(p.floor_in, s.floorSurface),
@@ -246,22 +247,59 @@ void writeBestTable(std::ostream& out, const model::PlacementSearch& s, const mo
         << ",side=" << side << ",rear=" << rear << " --png both.png\n";
 }
 
-void writePlacementCsv(std::ostream& out, const model::PlacementSearch& s, const model::SearchResult& result,
-                       const std::vector<int64_t>* only) {
-    out << "floor_in,side_in,rear_in," << model::metricName(s.metric) << "_db,lowest_db,lowest_hz,highest_db,highest_hz\n";
-    auto row = [&](int64_t index) {
-        const model::Placement p = model::placementAt(s, index);
-        const model::BandSpread& spread = result.spreads[size_t(index)];
-        out << p.floor_in << ',' << p.side_in << ',' << p.rear_in << ',' << shortest(spread.score_db) << ','
-            << shortest(spread.lowest_db) << ',' << shortest(result.band.frequency[spread.lowestPoint]) << ','
-            << shortest(spread.highest_db) << ',' << shortest(result.band.frequency[spread.highestPoint]) << '\n';
-    };
-    if (only) {
-        for (int64_t index : *only) row(index);
-    } else {
-        for (int64_t index = 0; index < int64_t(result.spreads.size()); ++index) row(index);
-    }
+std::string placementCsvHeader(const model::PlacementSearch& s) {
+    return "floor_in,side_in,rear_in," + std::string(model::metricName(s.metric)) +
+           "_db,lowest_db,lowest_hz,highest_db,highest_hz\n";
 }
+
+void appendPlacementCsv(std::string& text, const model::PlacementSearch& s, const model::SweepGrid& band,
+                        int64_t index, const model::BandSpread& spread) {
+    const model::Placement p = model::placementAt(s, index);
+    char line[160];
+    char* end = line;
+    const auto put = [&](auto value, char after) {
+        // Room is left for the separator: eight numbers take far less.
+        end = std::to_chars(end, line + sizeof line - 1, value).ptr;
+        *end++ = after;
+    };
+    put(p.floor_in, ',');
+    put(p.side_in, ',');
+    put(p.rear_in, ',');
+    put(spread.score_db, ',');
+    put(spread.lowest_db, ',');
+    put(band.frequency[spread.lowestPoint], ',');
+    put(spread.highest_db, ',');
+    put(band.frequency[spread.highestPoint], '\n');
+    text.append(line, end);
+}
+
+namespace {
+
+// Ends a search whose output can no longer be written; the writer then
+// reports why.
+struct OutputLost {};
+
+// Searches; with `every`, writes every placement to it in grid order as the
+// rows are scored, each row's text made on the thread that scored it.
+model::SearchResult searchWritingEvery(const model::PlacementSearch& search, unsigned jobs, size_t top,
+                                       ProgressBar& bar, std::ostream* every) {
+    const auto progress = [&](int64_t done, int64_t total, auto elapsed) { bar.update(done, total, elapsed); };
+    if (!every) return model::searchPlacements(search, jobs, top, progress);
+    const model::SweepGrid band = model::bandGrid(search.stepFactor, search.band);
+    model::SearchRows rows;
+    rows.take = [&](int64_t first, const model::BandSpread* spreads, size_t count, std::string& text) {
+        text.reserve(count * 48);
+        for (size_t i = 0; i < count; ++i) appendPlacementCsv(text, search, band, first + int64_t(i), spreads[i]);
+    };
+    rows.write = [&](const std::string& text) {
+        every->write(text.data(), std::streamsize(text.size()));
+        if (!*every) throw OutputLost{};
+    };
+    *every << placementCsvHeader(search);
+    return model::searchPlacements(search, jobs, top, progress, &rows);
+}
+
+} // namespace
 
 int runOptimizeCommand(const OptimizeCommandOptions& options, std::ostream& out, std::ostream& err,
                        bool progressOnErr) {
@@ -280,34 +318,56 @@ int runOptimizeCommand(const OptimizeCommandOptions& options, std::ostream& out,
     }
 
     ProgressBar bar(err, progressOnErr);
-    model::SearchResult result;
-    std::vector<int64_t> best;
-    try {
-        result = model::searchPlacements(search, jobs, [&](int64_t done, int64_t total, auto elapsed) {
-            bar.update(done, total, elapsed);
-        });
-        best = model::bestPlacements(result, top);
-    } catch (const std::bad_alloc&) {
-        err << "muravel optimize: not enough memory for the search of " << model::placementCount(search)
-            << " placements; try a larger --step or narrower ranges\n";
-        return 1;
-    }
-
     try {
         // With --top the CSV holds those placements, best first; without it,
-        // every placement in the order of the grid.
-        const std::vector<int64_t>* only = options.top ? &best : nullptr;
+        // every placement in the order of the grid, written while the search
+        // runs.
         const bool csvToOut = options.csvPath && *options.csvPath == "-";
-        if (csvToOut) {
-            writePlacementCsv(out, search, result, only);
+        const bool every = options.csvPath && !options.top;
+        model::SearchResult result;
+        if (every && csvToOut) {
+            try {
+                result = searchWritingEvery(search, jobs, top, bar, &out);
+            } catch (const OutputLost&) {
+            }
+        } else if (every) {
+            std::exception_ptr failure;
+            writeOutputFile(
+                *options.csvPath,
+                [&](std::ostream& file) {
+                    // Nothing is thrown through the writer: a failure makes
+                    // the stream bad, so the writer drops the partial file,
+                    // and is thrown on below.
+                    try {
+                        result = searchWritingEvery(search, jobs, top, bar, &file);
+                    } catch (const OutputLost&) {
+                    } catch (...) {
+                        failure = std::current_exception();
+                        file.setstate(std::ios::badbit);
+                    }
+                },
+                OutputKind::Text, &out);
+            if (failure) std::rethrow_exception(failure);
         } else {
-            if (options.csvPath)
-                writeOutputFile(*options.csvPath, [&](std::ostream& file) { writePlacementCsv(file, search, result, only); },
-                                OutputKind::Text, &out);
-            writeBestTable(out, search, result, best);
+            result = searchWritingEvery(search, jobs, top, bar, nullptr);
+            if (options.csvPath) {
+                std::string csv = placementCsvHeader(search);
+                for (const model::RankedPlacement& p : result.best)
+                    appendPlacementCsv(csv, search, result.band, p.index, p.spread);
+                if (csvToOut)
+                    out << csv;
+                else
+                    writeOutputFile(*options.csvPath, csv, OutputKind::Text, &out);
+            }
         }
+        if (!csvToOut) writeBestTable(out, search, result);
         out.flush();
         if (!out) throw std::runtime_error("cannot write to standard output");
+    } catch (const std::bad_alloc&) {
+        err << "muravel optimize: not enough memory to keep the best " << top << " of " << model::placementCount(search)
+            << " placements on " << jobs << (jobs == 1 ? " thread" : " threads")
+            << "; ask for fewer with --top or --jobs\n";
+        return 1;
     } catch (const std::exception& error) {
         err << "muravel optimize: " << error.what() << '\n';
         return 1;

@@ -46,14 +46,15 @@ model::FrequencyBand frequencyBandOf(std::string_view option, std::string_view t
 
 // The best placements as an aligned table: rank, the three distances, the
 // score, the lowest and highest level and their frequencies.
-void writeBestTable(std::ostream& out, const model::PlacementSearch& search, const model::SearchResult& result,
-                    const std::vector<int64_t>& best);
-// One row per placement: floor_in, side_in, rear_in, the score named after
+void writeBestTable(std::ostream& out, const model::PlacementSearch& search, const model::SearchResult& result);
+// The CSV's first line: floor_in, side_in, rear_in, the score named after
 // the metric (stddev_db, range_db or notch_db), lowest_db, lowest_hz,
-// highest_db, highest_hz. Reals in the shortest text that reads back as the
-// same single-precision value.
-void writePlacementCsv(std::ostream& out, const model::PlacementSearch& search, const model::SearchResult& result,
-                       const std::vector<int64_t>* only);
+// highest_db, highest_hz.
+std::string placementCsvHeader(const model::PlacementSearch& search);
+// Appends the CSV line of the placement at grid position index. Reals in the
+// shortest text that reads back as the same single-precision value.
+void appendPlacementCsv(std::string& text, const model::PlacementSearch& search, const model::SweepGrid& band,
+                        int64_t index, const model::BandSpread& spread);
 
 // The search's progress on standard error, on one line redrawn in place:
 // shown only when enabled (standard error is a terminal) and once the search
