@@ -32,59 +32,71 @@ void tanScalar(const float* x, float* out) {
 
 namespace {
 
-// Sixteen lanes; the compiler splits them into the registers the processor
-// has (four of SSE2, two of AVX2).
-using F16 = float __attribute__((vector_size(64)));
-using I16 = int32_t __attribute__((vector_size(64)));
-using D16 = double __attribute__((vector_size(128)));
-
 // The library whose algorithms these are; another version may compute the
 // two functions differently, so it gets the library calls.
 constexpr const char* kCheckedLibraryVersions[] = {"2.36"};
 
-// The helpers below take and give vectors of 64 bytes; they are always
-// inlined, so no call ever passes one and the warning about the calling
-// convention for such arguments does not apply.
+// The vector forms need AVX2: eight floats to a register, four doubles. A
+// processor without it gets the library calls.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+using F8 = float __attribute__((vector_size(32)));
+using I8 = int32_t __attribute__((vector_size(32)));
+using F4 = float __attribute__((vector_size(16)));
+using I4 = int32_t __attribute__((vector_size(16)));
+using D4 = double __attribute__((vector_size(32)));
+
+// The helpers below take and give whole registers; they are always inlined,
+// so no call ever passes one and the warning about the calling convention
+// for such arguments does not apply.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 #define MURAVEL_LANES inline __attribute__((always_inline))
 
-MURAVEL_LANES F16 load(const float* p) {
-    F16 v;
+template <class V>
+MURAVEL_LANES V load(const void* p) {
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-MURAVEL_LANES void store(float* p, const F16& v) { std::memcpy(p, &v, sizeof v); }
-MURAVEL_LANES I16 bitsOf(const F16& v) { return (I16)v; }
-MURAVEL_LANES F16 floatOf(const I16& v) { return (F16)v; }
-MURAVEL_LANES F16 splat(float v) { return F16{} + v; }
-MURAVEL_LANES F16 pick(const I16& mask, const F16& yes, const F16& no) { return floatOf((mask & bitsOf(yes)) | (~mask & bitsOf(no))); }
-MURAVEL_LANES I16 pick(const I16& mask, const I16& yes, const I16& no) { return (mask & yes) | (~mask & no); }
-MURAVEL_LANES F16 fromBits(uint32_t bits) {
+template <class V>
+MURAVEL_LANES void store(void* p, const V& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+MURAVEL_LANES I8 bitsOf(const F8& v) { return (I8)v; }
+MURAVEL_LANES F8 floatOf(const I8& v) { return (F8)v; }
+MURAVEL_LANES F8 splat(float v) { return F8{} + v; }
+MURAVEL_LANES F8 pick(const I8& mask, const F8& yes, const F8& no) {
+    return floatOf((mask & bitsOf(yes)) | (~mask & bitsOf(no)));
+}
+MURAVEL_LANES I8 pick(const I8& mask, const I8& yes, const I8& no) { return (mask & yes) | (~mask & no); }
+MURAVEL_LANES F8 fromBits(uint32_t bits) {
     float v;
     std::memcpy(&v, &bits, sizeof v);
     return splat(v);
 }
 
-// atanf: the reduction to a small argument by the identities at 0.5, 1, 1.5
-// and infinity, an odd polynomial of degree 23 split into even and odd
-// halves, and the exact constants of the library.
-__attribute__((target_clones("avx2", "default"))) void atanVector(const float* in, float* out) {
-    const F16 x = load(in);
-    const I16 hx = bitsOf(x);
-    const I16 ix = hx & 0x7fffffff;
-    const F16 ax = floatOf(ix);
-    const F16 one = splat(1.0f);
+// atanf of eight values: the reduction to a small argument by the
+// identities at 0.5, 1, 1.5 and infinity, an odd polynomial of degree 23
+// split into even and odd halves, and the exact constants of the library.
+MURAVEL_LANES void atanLanes(const float* in, float* out) {
+    const F8 x = load<F8>(in);
+    const I8 hx = bitsOf(x);
+    const I8 ix = hx & 0x7fffffff;
+    const F8 ax = floatOf(ix);
+    const F8 one = splat(1.0f);
 
-    // id -1: |x| < 0.4375 as it stands; 0..3 the four identities.
-    const I16 id0 = ix >= 0x3ee00000 && ix < 0x3f300000;
-    const I16 id1 = ix >= 0x3f300000 && ix < 0x3f980000;
-    const I16 id2 = ix >= 0x3f980000 && ix < 0x401c0000;
-    const I16 id3 = ix >= 0x401c0000;
-    const I16 reduced = ix >= 0x3ee00000;
+    // |x| below 0.4375 as it stands; from there the four identities.
+    const I8 reduced = ix >= 0x3ee00000;
+    const I8 id0 = reduced & (ix < 0x3f300000);
+    const I8 id1 = (ix >= 0x3f300000) & (ix < 0x3f980000);
+    const I8 id2 = (ix >= 0x3f980000) & (ix < 0x401c0000);
+    const I8 id3 = ix >= 0x401c0000;
 
     // One division for every lane: the unreduced ones divide by 1, which
     // leaves them as they are.
-    F16 num = x, den = one;
+    F8 num = x, den = one;
     num = pick(id0, (ax + ax) - one, num);
     den = pick(id0, splat(2.0f) + ax, den);
     num = pick(id1, ax - one, num);
@@ -93,125 +105,146 @@ __attribute__((target_clones("avx2", "default"))) void atanVector(const float* i
     den = pick(id2, one + 1.5f * ax, den);
     num = pick(id3, splat(-1.0f), num);
     den = pick(id3, ax, den);
-    const F16 r = num / den;
+    const F8 r = num / den;
 
-    const F16 z = r * r;
-    const F16 w = z * z;
-    const F16 s1 = z * (fromBits(0x3eaaaaab) +
-                        w * (fromBits(0x3e124925) +
-                             w * (fromBits(0x3dba2e6e) +
-                                  w * (fromBits(0x3d886b35) + w * (fromBits(0x3d4bda59) + w * fromBits(0x3c8569d7))))));
-    const F16 s2 = w * (fromBits(0xbe4ccccd) +
-                        w * (fromBits(0xbde38e38) +
-                             w * (fromBits(0xbd9d8795) + w * (fromBits(0xbd6ef16b) + w * fromBits(0xbd15a221)))));
-    const F16 t = r * (s1 + s2);
+    const F8 z = r * r;
+    const F8 w = z * z;
+    const F8 s1 = z * (fromBits(0x3eaaaaab) +
+                       w * (fromBits(0x3e124925) +
+                            w * (fromBits(0x3dba2e6e) +
+                                 w * (fromBits(0x3d886b35) + w * (fromBits(0x3d4bda59) + w * fromBits(0x3c8569d7))))));
+    const F8 s2 = w * (fromBits(0xbe4ccccd) +
+                       w * (fromBits(0xbde38e38) +
+                            w * (fromBits(0xbd9d8795) + w * (fromBits(0xbd6ef16b) + w * fromBits(0xbd15a221)))));
+    const F8 t = r * (s1 + s2);
 
-    F16 hi = fromBits(0x3eed6338), lo = fromBits(0x31ac3769);
+    F8 hi = fromBits(0x3eed6338), lo = fromBits(0x31ac3769);
     hi = pick(id1, fromBits(0x3f490fda), hi);
     lo = pick(id1, fromBits(0x33222168), lo);
     hi = pick(id2, fromBits(0x3f7b985e), hi);
     lo = pick(id2, fromBits(0x33140fb4), lo);
     hi = pick(id3, fromBits(0x3fc90fda), hi);
     lo = pick(id3, fromBits(0x33a22168), lo);
-    const F16 zr = hi - ((t - lo) - r);
-    const F16 identity = pick(hx < 0, -zr, zr);
+    const F8 zr = hi - ((t - lo) - r);
+    const F8 identity = pick(hx < 0, -zr, zr);
 
-    F16 result = pick(reduced, identity, r - t);
+    F8 result = pick(reduced, identity, r - t);
     // Below 2^-29 the arctangent is the value itself.
     result = pick(ix < 0x31000000, x, result);
     // From 2^25 on, plus or minus the library's pi/2; a NaN is quieted.
-    const F16 halfPi = fromBits(0x33a22168) + fromBits(0x3fc90fda);
-    const F16 minusHalfPi = fromBits(0xbfc90fda) - fromBits(0x33a22168);
-    const F16 large = pick(ix > 0x7f800000, x + x, pick(hx > 0, halfPi, minusHalfPi));
+    const F8 halfPi = fromBits(0x33a22168) + fromBits(0x3fc90fda);
+    const F8 minusHalfPi = fromBits(0xbfc90fda) - fromBits(0x33a22168);
+    const F8 large = pick(ix > 0x7f800000, x + x, pick(hx > 0, halfPi, minusHalfPi));
     result = pick(ix >= 0x4c000000, large, result);
     store(out, result);
 }
 
-// tanf: the reduction by multiples of pi/2 in double precision for
-// magnitudes below 120, then the library's kernel on the reduced value and
-// its tail.
-__attribute__((target_clones("avx2", "default"))) void tanVector(const float* in, float* out) {
-    const F16 x = load(in);
-    const I16 hx = bitsOf(x);
-    const I16 ix = hx & 0x7fffffff;
-    const I16 unreduced = ix <= 0x3f490fda;
-    // The library's own slow cases: infinities, NaNs, 120 and beyond.
-    const I16 elsewhere = ((hx >> 20) & 0x7ff) >= 0x42f;
+// The tangent's reduction of four values by the nearest multiple n of pi/2,
+// in double precision, to a head and a tail in single precision; the
+// library's own slow cases (`elsewhere`) are reduced from 0 instead.
+MURAVEL_LANES void reduceQuarter(const float* in, const int32_t* elsewhere, float* head, float* tail, int32_t* n) {
+    const F4 x = load<F4>(in);
+    const I4 slow = load<I4>(elsewhere);
+    const F4 xs = (F4)((I4)x & ~slow);
+    const D4 xd = __builtin_convertvector(xs, D4);
+    const D4 scaled = xd * 0x1.45f306dc9c883p+23;
+    const I4 multiple = (__builtin_convertvector(scaled, I4) + 0x800000) >> 24;
+    const D4 rd = xd - __builtin_convertvector(multiple, D4) * 0x1.921fb54442d18p+0;
+    const F4 h = __builtin_convertvector(rd, F4);
+    store(head, h);
+    store(tail, __builtin_convertvector(rd - __builtin_convertvector(h, D4), F4));
+    store(n, multiple);
+}
 
-    const F16 zero = F16{};
-    const D16 xd = __builtin_convertvector(pick(elsewhere, zero, x), D16);
-    const D16 scaled = xd * 0x1.45f306dc9c883p+23;
-    const I16 n = (__builtin_convertvector(scaled, I16) + 0x800000) >> 24;
-    const D16 rd = xd - __builtin_convertvector(n, D16) * 0x1.921fb54442d18p+0;
-    const F16 head = __builtin_convertvector(rd, F16);
-    const F16 tail = __builtin_convertvector(rd - __builtin_convertvector(head, D16), F16);
+// tanf of eight values, reduced as above: the library's kernel on the
+// reduced value and its tail.
+MURAVEL_LANES void tanLanes(const float* in, const float* head, const float* tail, const int32_t* n, float* out) {
+    const F8 x = load<F8>(in);
+    const I8 ix = bitsOf(x) & 0x7fffffff;
+    const I8 unreduced = ix <= 0x3f490fda;
+    const F8 zero = F8{};
+    const F8 one = splat(1.0f);
+    F8 y0 = pick(unreduced, x, load<F8>(head));
+    F8 y1 = pick(unreduced, zero, load<F8>(tail));
+    const I8 iy = pick(unreduced, I8{} + 1, 1 - ((load<I8>(n) & 1) << 1));
+    const F8 iyf = __builtin_convertvector(iy, F8);
 
-    const F16 one = splat(1.0f);
-    F16 y0 = pick(unreduced, x, head);
-    F16 y1 = pick(unreduced, zero, tail);
-    const I16 iy = pick(unreduced, I16{} + 1, 1 - ((n & 1) << 1));
-    const F16 iyf = __builtin_convertvector(iy, F16);
-
-    // The kernel.
-    const I16 khx = bitsOf(y0);
-    const I16 kix = khx & 0x7fffffff;
-    const I16 sign = 1 - ((khx >> 30) & 2);
+    const I8 khx = bitsOf(y0);
+    const I8 kix = khx & 0x7fffffff;
+    const I8 sign = 1 - ((khx >> 30) & 2);
 
     // Below 2^-13: the value, or minus its reciprocal.
-    const F16 tiny = pick((kix | (iy + 1)) == 0, one / floatOf(kix), pick(iy == 1, y0, splat(-1.0f) / y0));
+    const F8 tiny = pick((kix | (iy + 1)) == 0, one / floatOf(kix), pick(iy == 1, y0, splat(-1.0f) / y0));
 
     // From 0.6744 on, tan(pi/4 - x) in place of tan(x).
-    const I16 far = kix >= 0x3f2ca140;
-    const F16 xs = pick(khx < 0, -y0, y0);
-    const F16 ys = pick(khx < 0, -y1, y1);
-    const F16 reflected = (fromBits(0x3f490fda) - xs) + (fromBits(0x33222168) - ys);
-    const F16 nearQuarter = __builtin_convertvector(sign * iy, F16) *
-                            (one - __builtin_convertvector(2 * iy, F16) * reflected);
-    const I16 nearQuarterLane = far & ((bitsOf(reflected) & 0x7fffffff) < 0x39000000);
+    const I8 far = kix >= 0x3f2ca140;
+    const F8 xs = pick(khx < 0, -y0, y0);
+    const F8 ys = pick(khx < 0, -y1, y1);
+    const F8 reflected = (fromBits(0x3f490fda) - xs) + (fromBits(0x33222168) - ys);
+    const F8 nearQuarter =
+        __builtin_convertvector(sign * iy, F8) * (one - __builtin_convertvector(2 * iy, F8) * reflected);
+    const I8 nearQuarterLane = far & ((bitsOf(reflected) & 0x7fffffff) < 0x39000000);
     y0 = pick(far, reflected, y0);
     y1 = pick(far, zero, y1);
 
-    const F16 z = y0 * y0;
-    const F16 w = z * z;
-    F16 r = fromBits(0x3e088889) +
-            w * (fromBits(0x3cb327a4) +
-                 w * (fromBits(0x3b6b6916) +
-                      w * (fromBits(0x3a1a26c8) + w * (fromBits(0x38a3f445) + w * fromBits(0xb79bae5f)))));
-    const F16 v = z * (fromBits(0x3d5d0dd1) +
-                       w * (fromBits(0x3c11371f) +
-                            w * (fromBits(0x3abede48) +
-                                 w * (fromBits(0x398137b9) + w * (fromBits(0x3895c07a) + w * fromBits(0x37d95384))))));
-    const F16 s = z * y0;
+    const F8 z = y0 * y0;
+    const F8 w = z * z;
+    F8 r = fromBits(0x3e088889) +
+           w * (fromBits(0x3cb327a4) +
+                w * (fromBits(0x3b6b6916) +
+                     w * (fromBits(0x3a1a26c8) + w * (fromBits(0x38a3f445) + w * fromBits(0xb79bae5f)))));
+    const F8 v = z * (fromBits(0x3d5d0dd1) +
+                      w * (fromBits(0x3c11371f) +
+                           w * (fromBits(0x3abede48) +
+                                w * (fromBits(0x398137b9) + w * (fromBits(0x3895c07a) + w * fromBits(0x37d95384))))));
+    const F8 s = z * y0;
     r = y1 + z * (s * (r + v) + y1);
     r = r + fromBits(0x3eaaaaab) * s;
-    const F16 sum = y0 + r;
+    const F8 sum = y0 + r;
 
-    const F16 farResult =
-        __builtin_convertvector(sign, F16) * (iyf - 2.0f * (y0 - (sum * sum / (sum + iyf) - r)));
+    const F8 farResult = __builtin_convertvector(sign, F8) * (iyf - 2.0f * (y0 - (sum * sum / (sum + iyf) - r)));
 
     // -1 / sum to full accuracy, through halves of 12 bits.
-    const F16 sumHead = floatOf(bitsOf(sum) & int32_t(0xfffff000));
-    const F16 sumTail = r - (sumHead - y0);
-    const F16 a = splat(-1.0f) / sum;
-    const F16 aHead = floatOf(bitsOf(a) & int32_t(0xfffff000));
-    const F16 aScale = one + aHead * sumHead;
-    const F16 cotangent = aHead + a * (aScale + aHead * sumTail);
+    const F8 sumHead = floatOf(bitsOf(sum) & int32_t(0xfffff000));
+    const F8 sumTail = r - (sumHead - y0);
+    const F8 a = splat(-1.0f) / sum;
+    const F8 aHead = floatOf(bitsOf(a) & int32_t(0xfffff000));
+    const F8 aScale = one + aHead * sumHead;
+    const F8 cotangent = aHead + a * (aScale + aHead * sumTail);
 
-    F16 result = pick(iy == 1, sum, cotangent);
+    F8 result = pick(iy == 1, sum, cotangent);
     result = pick(far, farResult, result);
     result = pick(nearQuarterLane, nearQuarter, result);
     result = pick(kix < 0x39000000, tiny, result);
-    // The slow cases from the library, by the values as they came (out may
-    // be in).
-    float value[kMathBlock], given[kMathBlock];
-    int32_t slow[kMathBlock];
-    store(value, result);
-    store(given, x);
-    std::memcpy(slow, &elsewhere, sizeof slow);
-    for (size_t i = 0; i < kMathBlock; ++i)
-        if (slow[i] != 0) value[i] = std::tan(given[i]);
+    store(out, result);
+}
+
+#pragma GCC diagnostic pop
+
+void atanVector(const float* in, float* out) {
+    float value[kMathBlock];
+    atanLanes(in, value);
+    atanLanes(in + 8, value + 8);
     std::memcpy(out, value, sizeof value);
 }
+
+void tanVector(const float* in, float* out) {
+    float given[kMathBlock], value[kMathBlock], head[kMathBlock], tail[kMathBlock];
+    int32_t n[kMathBlock], elsewhere[kMathBlock];
+    std::memcpy(given, in, sizeof given);
+    // The library's own slow cases: infinities, NaNs, 120 and beyond.
+    for (size_t i = 0; i < kMathBlock; i += 8) {
+        const I8 bits = load<I8>(given + i);
+        store(elsewhere + i, ((bits >> 20) & 0x7ff) >= 0x42f);
+    }
+    for (size_t i = 0; i < kMathBlock; i += 4) reduceQuarter(given + i, elsewhere + i, head + i, tail + i, n + i);
+    for (size_t i = 0; i < kMathBlock; i += 8) tanLanes(given + i, head + i, tail + i, n + i, value + i);
+    for (size_t i = 0; i < kMathBlock; ++i)
+        if (elsewhere[i] != 0) value[i] = std::tan(given[i]);
+    std::memcpy(out, value, sizeof value);
+}
+
+#pragma GCC pop_options
 
 // Values at and beside every boundary between the two algorithms' branches,
 // both signs, and a spread over the whole range of bit patterns.
@@ -247,7 +280,10 @@ bool vectorFormsAgree() {
     return check();
 }
 
-bool checkedLibrary() {
+// The processor can run the vector forms, and the library is the one they
+// were read from.
+bool checkedMachine() {
+    if (!__builtin_cpu_supports("avx2")) return false;
     const char* running = gnu_get_libc_version();
     for (const char* version : kCheckedLibraryVersions)
         if (std::strcmp(running, version) == 0) return true;
@@ -255,16 +291,26 @@ bool checkedLibrary() {
 }
 
 bool vectorMathChecked() {
-    static const bool checked = checkedLibrary() && vectorFormsAgree();
+    static const bool checked = checkedMachine() && vectorFormsAgree();
     return checked;
 }
 
 } // namespace
 
-bool vectorMathBuiltIn() { return true; }
+bool vectorMathBuiltIn() { return __builtin_cpu_supports("avx2"); }
 bool vectorMathInUse() { return vectorMathChecked(); }
-void atanBlockVector(const float* x, float* out) { atanVector(x, out); }
-void tanBlockVector(const float* x, float* out) { tanVector(x, out); }
+void atanBlockVector(const float* x, float* out) {
+    if (vectorMathBuiltIn())
+        atanVector(x, out);
+    else
+        atanScalar(x, out);
+}
+void tanBlockVector(const float* x, float* out) {
+    if (vectorMathBuiltIn())
+        tanVector(x, out);
+    else
+        tanScalar(x, out);
+}
 
 void atanBlock(const float* x, float* out) {
     if (vectorMathChecked())

@@ -32,8 +32,8 @@ void tanBlock(const float* x, float* out);
 bool vectorMathInUse();
 
 // The vector forms themselves, whatever the checks say, for the check over
-// every input; without them built in (vectorMathBuiltIn false) they call the
-// library value by value.
+// every input. vectorMathBuiltIn: they are built in and the processor can
+// run them (AVX2); without, these call the library value by value.
 bool vectorMathBuiltIn();
 void atanBlockVector(const float* x, float* out);
 void tanBlockVector(const float* x, float* out);
