@@ -303,12 +303,14 @@ SearchResult searchPlacements(const PlacementSearch& search, unsigned jobs, size
     // order, a row may run at most `window` rows ahead of the one written
     // last, and its text waits in the slot of its own in the window.
     const bool ordered = rowOutput && rowOutput->write;
-    const int64_t window = ordered ? int64_t(threads) * 4 : 0;
+    const int64_t window = ordered ? int64_t(threads) * 2 : 0;
     struct Slot {
         int64_t row = -1;
         std::string text;
     };
     std::vector<Slot> slots(static_cast<size_t>(window));
+    const size_t rowText = rowOutput ? rowOutput->textPerPlacement * size_t(rears) : 0;
+    for (Slot& slot : slots) slot.text.reserve(rowText);
 
     std::atomic<int64_t> nextRow{0}, done{0};
     std::mutex mutex;
@@ -323,7 +325,10 @@ SearchResult searchPlacements(const PlacementSearch& search, unsigned jobs, size
     std::vector<std::unique_ptr<RowWorker>> workers;
     // A heap never holds more than the grid.
     const size_t kept = size_t(std::min<int64_t>(int64_t(std::min<size_t>(top, size_t(INT64_MAX))), total));
-    for (unsigned t = 0; t < threads; ++t) workers.push_back(std::make_unique<RowWorker>(result.band, rears, kept));
+    for (unsigned t = 0; t < threads; ++t) {
+        workers.push_back(std::make_unique<RowWorker>(result.band, rears, kept));
+        workers.back()->text.reserve(rowText);
+    }
 
     auto work = [&](unsigned thread) {
         RowWorker& w = *workers[thread];
@@ -398,6 +403,7 @@ SearchResult searchPlacements(const PlacementSearch& search, unsigned jobs, size
     {
         auto lastProgress = std::chrono::steady_clock::now();
         std::string text;
+        text.reserve(rowText);
         std::unique_lock lock(mutex);
         while (running > 0) {
             if (ordered && !stop && written < rows && slots[size_t(written % window)].row == written) {

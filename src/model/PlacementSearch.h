@@ -155,6 +155,10 @@ struct SearchRows {
     // what it throws ends the search and is thrown on. Without it, no row is
     // held back to keep the order.
     std::function<void(const std::string& text)> write;
+    // The most bytes take puts in text for one placement: every text buffer
+    // is made that large before the threads start, so none grows while they
+    // run.
+    size_t textPerPlacement = 0;
 };
 
 // Scores every placement on jobs threads (at least one), keeping the best

@@ -252,6 +252,11 @@ std::string placementCsvHeader(const model::PlacementSearch& s) {
            "_db,lowest_db,lowest_hz,highest_db,highest_hz\n";
 }
 
+// The longest CSV line: three distances of up to six characters, five
+// reals of up to 15 (the shortest form of a float, sign and exponent
+// included), eight separators.
+constexpr size_t kCsvLineMost = 3 * 6 + 5 * 15 + 8;
+
 void appendPlacementCsv(std::string& text, const model::PlacementSearch& s, const model::SweepGrid& band,
                         int64_t index, const model::BandSpread& spread) {
     const model::Placement p = model::placementAt(s, index);
@@ -288,13 +293,13 @@ model::SearchResult searchWritingEvery(const model::PlacementSearch& search, uns
     const model::SweepGrid band = model::bandGrid(search.stepFactor, search.band);
     model::SearchRows rows;
     rows.take = [&](int64_t first, const model::BandSpread* spreads, size_t count, std::string& text) {
-        text.reserve(count * 48);
         for (size_t i = 0; i < count; ++i) appendPlacementCsv(text, search, band, first + int64_t(i), spreads[i]);
     };
     rows.write = [&](const std::string& text) {
         every->write(text.data(), std::streamsize(text.size()));
         if (!*every) throw OutputLost{};
     };
+    rows.textPerPlacement = kCsvLineMost;
     *every << placementCsvHeader(search);
     return model::searchPlacements(search, jobs, top, progress, &rows);
 }
