@@ -8,7 +8,7 @@
 
 #include "graph/GraphScreen.h"
 #include "host/script/ScriptFrontend.h"
-#include "model/CurveDisplay.h"
+#include "shell/CurveDisplay.h"
 #include "platform/Pc.h"
 #include "shell/MainMenu.h"
 #include "shell/RoomSettings.h"

@@ -6,7 +6,7 @@
 
 #include "platform/Font.h"
 #include "platform/Pc.h"
-#include "model/Rounding.h"
+#include "numbers/Rounding.h"
 #include "textui/TextColours.h"
 
 namespace muravel::graph {

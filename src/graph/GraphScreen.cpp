@@ -4,7 +4,7 @@
 
 #include "graph/Canvas.h"
 #include "graph/GraphLabels.h"
-#include "model/Rounding.h"
+#include "numbers/Rounding.h"
 #include "shell/RoomSettings.h"
 #include "textui/TextColours.h"
 #include "textui/VideoAdapter.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/Rounding.h"
+#include "numbers/Rounding.h"
 
 namespace muravel::model {
 

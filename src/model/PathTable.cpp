@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "model/Rounding.h"
+#include "numbers/Rounding.h"
 
 namespace muravel::model {
 

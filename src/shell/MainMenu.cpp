@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "model/CurveDisplay.h"
+#include "shell/CurveDisplay.h"
 #include "platform/CodePage437.h"
 #include "platform/Pc.h"
 #include "printer/PrinterSetup.h"

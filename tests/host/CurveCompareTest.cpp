@@ -10,9 +10,9 @@
 
 #include "host/cli/CurveCompare.h"
 #include "host/script/GraphCapture.h"
-#include "model/CurveDisplay.h"
+#include "shell/CurveDisplay.h"
 #include "model/CurveLayout.h"
-#include "model/Rounding.h"
+#include "numbers/Rounding.h"
 
 using namespace muravel;
 

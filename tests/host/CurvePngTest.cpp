@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "host/PngDecode.h"
-#include "host/PngWriter.h"
+#include "image/PngWriter.h"
 #include "host/cli/CurveCommand.h"
 #include "host/script/ScriptFrontend.h"
 #include "platform/Pc.h"

@@ -11,7 +11,7 @@
 
 #include "host/cli/CurveCommand.h"
 #include "host/cli/RoomOptions.h"
-#include "model/CurveDisplay.h"
+#include "shell/CurveDisplay.h"
 #include "model/CurveLayout.h"
 
 using namespace muravel;

@@ -15,11 +15,11 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "host/PngWriter.h"
+#include "image/PngWriter.h"
 #include "host/cli/Commands.h"
 #include "host/cli/CurveCompare.h"
 #include "host/script/GraphCapture.h"
-#include "model/CurveDisplay.h"
+#include "shell/CurveDisplay.h"
 #include "model/CurveLayout.h"
 #include "model/Response.h"
 #include "platform/AdapterProfile.h"

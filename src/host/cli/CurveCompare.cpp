@@ -6,7 +6,7 @@
 #include "graph/Canvas.h"
 #include "graph/GraphScreen.h"
 #include "model/CurveLayout.h"
-#include "model/Rounding.h"
+#include "numbers/Rounding.h"
 
 namespace muravel::host {
 

@@ -6,7 +6,7 @@
 
 #include "host/cli/RoomOptions.h"
 #include "host/script/ScriptFrontend.h"
-#include "model/CurveDisplay.h"
+#include "shell/CurveDisplay.h"
 #include "platform/Pc.h"
 #include "printer/PrinterSetup.h"
 #include "printer/PrinterStatus.h"

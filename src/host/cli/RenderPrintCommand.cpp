@@ -7,9 +7,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "host/PageImage.h"
-#include "host/PngWriter.h"
-#include "host/PrintJobReader.h"
+#include "printjob/PageImage.h"
+#include "image/PngWriter.h"
+#include "printjob/PrintJobReader.h"
 #include "host/cli/Commands.h"
 
 namespace muravel::host {

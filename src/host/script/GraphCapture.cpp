@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "host/script/ScriptFrontend.h"
-#include "model/CurveDisplay.h"
+#include "shell/CurveDisplay.h"
 #include "shell/MainMenu.h"
 
 namespace muravel::host {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/PngWriter.h"
+#include "image/PngWriter.h"
 #include "host/terminal/KittyImage.h"
 #include "host/terminal/SixelImage.h"
 

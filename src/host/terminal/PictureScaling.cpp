@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/PngWriter.h"
+#include "image/PngWriter.h"
 
 namespace muravel::host::terminal {
 

@@ -5,7 +5,7 @@
 //
 // Input: the job's bytes.
 #include "hardening/fuzzing/FuzzInputs.h"
-#include "host/PrintJobReader.h"
+#include "printjob/PrintJobReader.h"
 
 namespace muravel::hardening {
 

@@ -1,4 +1,4 @@
-#include "host/PrintJobReader.h"
+#include "printjob/PrintJobReader.h"
 
 #include <gtest/gtest.h>
 
@@ -227,7 +227,7 @@ TEST(PrintJobReader, NothingAtAllIsNoPage) {
 
 } // namespace
 
-#include "host/PageImage.h"
+#include "printjob/PageImage.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/script/ScriptFrontend.h"
-#include "model/CurveDisplay.h"
+#include "shell/CurveDisplay.h"
 #include "model/Sweep.h"
 #include "platform/Pc.h"
 #include "platform/TextScreen.h"

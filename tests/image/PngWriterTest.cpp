@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "host/PngDecode.h"
-#include "host/PngWriter.h"
+#include "image/PngWriter.h"
 #include "platform/Pc.h"
 
 using namespace muravel;

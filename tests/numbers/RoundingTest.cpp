@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "model/Rounding.h"
+#include "numbers/Rounding.h"
 
 using muravel::model::floorToInt;
 using muravel::model::roundHalfEven;

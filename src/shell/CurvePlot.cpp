@@ -1,9 +1,9 @@
-#include "model/CurvePlot.h"
+#include "shell/CurvePlot.h"
 
 #include "graph/Canvas.h"
 #include "graph/GraphScreen.h"
 #include "model/CurveLayout.h"
-#include "model/Rounding.h"
+#include "numbers/Rounding.h"
 #include "printer/PrintGraph.h"
 #include "printer/PrinterSetup.h"
 #include "textui/Keyboard.h"

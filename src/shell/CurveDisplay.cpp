@@ -1,9 +1,9 @@
-#include "model/CurveDisplay.h"
+#include "shell/CurveDisplay.h"
 
 #include <string>
 
 #include "graph/GraphScreen.h"
-#include "model/CurvePlot.h"
+#include "shell/CurvePlot.h"
 #include "model/Sweep.h"
 #include "shell/RoomSettings.h"
 #include "textui/DirectText.h"

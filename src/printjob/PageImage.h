@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/PrintJobReader.h"
+#include "printjob/PrintJobReader.h"
 
 namespace muravel::host {
 

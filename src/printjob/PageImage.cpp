@@ -1,4 +1,4 @@
-#include "host/PageImage.h"
+#include "printjob/PageImage.h"
 
 #include <numeric>
 

@@ -1,4 +1,4 @@
-#include "host/PrintJobReader.h"
+#include "printjob/PrintJobReader.h"
 
 #include <algorithm>
 #include <array>
