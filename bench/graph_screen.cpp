@@ -34,7 +34,7 @@ void BM_Key7ToGraph(benchmark::State& state, const char* adapter, const char* re
         };
         pc.attach(&frontend);
         const Clock::time_point start = Clock::now();
-        model::displayCurve();
+        shell::displayCurve();
         pc.attach(nullptr);
         state.SetIterationTime(std::chrono::duration<double>(finished - start).count());
     }

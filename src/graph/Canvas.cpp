@@ -14,7 +14,7 @@ namespace muravel::graph {
 using platform::FatalError;
 using platform::pc;
 using platform::PixelScreen;
-using model::roundHalfEven;
+using numbers::roundHalfEven;
 
 namespace {
 

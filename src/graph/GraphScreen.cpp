@@ -21,7 +21,7 @@ constexpr uint16_t kDashed = 0x007F;
 
 // The grid's style is kept as a real, as the layout table gives it, and
 // becomes a 16-bit mask when used: -1 is solid, -30584 is 0x8888.
-uint16_t styleMask(float style) { return uint16_t(int16_t(model::roundHalfEven(style))); }
+uint16_t styleMask(float style) { return uint16_t(int16_t(numbers::roundHalfEven(style))); }
 
 void drawGrid(const GraphScale& scale) {
     const uint16_t style = styleMask(scale.gridStyle);
@@ -103,7 +103,7 @@ void openGraphScreen() {
     writeCaptionAndKeyHint();
     // The curve's clip: from the frame's top edge down to its bottom edge,
     // across the label strip and the plot area. 0, 7 and 551 are pixels.
-    setClip(0, 7, 551, float(model::roundHalfEven(284.0f * scale.yScale)));
+    setClip(0, 7, 551, float(numbers::roundHalfEven(284.0f * scale.yScale)));
     writeLegendHeadings();
     if (colours) setTextColour(kLightRed);
     writeLegendValues(shell::roomSettings());

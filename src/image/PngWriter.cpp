@@ -9,7 +9,7 @@
 
 #include "platform/OutputWriter.h"
 
-namespace muravel::host {
+namespace muravel::image {
 
 namespace {
 
@@ -136,4 +136,4 @@ void writePng(const std::string& path, const platform::PixelScreen& screen) {
     writePng(path, imageOf(screen, palette));
 }
 
-} // namespace muravel::host
+} // namespace muravel::image

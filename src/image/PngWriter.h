@@ -6,7 +6,7 @@
 
 #include "platform/PixelScreen.h"
 
-namespace muravel::host {
+namespace muravel::image {
 
 // A picture of palette indices, one byte per pixel, rows top to bottom.
 struct IndexedImage {
@@ -33,4 +33,4 @@ std::vector<uint32_t> paletteOf(const platform::PixelScreen& screen);
 std::vector<uint8_t> encodePng(const platform::PixelScreen& screen);
 void writePng(const std::string& path, const platform::PixelScreen& screen);
 
-} // namespace muravel::host
+} // namespace muravel::image

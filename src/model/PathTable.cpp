@@ -29,7 +29,7 @@ float imagePathDifference(int32_t d, int32_t halfListenSquared, int16_t listenDi
 PathTable computePathTable(const shell::RoomSettings& s) {
     PathTable table;
     const float half = float(s.listenDistance) / 2.0f;
-    table.halfListenSquared = roundHalfEven(half * half);
+    table.halfListenSquared = numbers::roundHalfEven(half * half);
     table.ceilingDistance = int32_t(s.roomHeight) - int32_t(s.floorDistance);
 
     auto& slot = table.slots;

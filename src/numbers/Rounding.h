@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace muravel::model {
+namespace muravel::numbers {
 
 // The two ways a real becomes an integer in this program. Both work for
 // float and double alike (a float converts to double exactly) and saturate
@@ -32,4 +32,4 @@ inline int32_t roundHalfEven(double x) {
 // The next integer down (floor, not truncation: -0.5 -> -1).
 inline int32_t floorToInt(double x) { return detail::saturatingInt(std::floor(x)); }
 
-} // namespace muravel::model
+} // namespace muravel::numbers

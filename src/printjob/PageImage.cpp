@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-namespace muravel::host {
+namespace muravel::printjob {
 
 int squarePixelDensity(const PrintedPage& page) {
     if (page.dotsPerInchX <= 0 || page.dotsPerInchY <= 0) return 0;
@@ -35,4 +35,4 @@ PageImage pageImage(const PrintedPage& page) {
     return image;
 }
 
-} // namespace muravel::host
+} // namespace muravel::printjob

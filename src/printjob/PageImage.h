@@ -5,7 +5,7 @@
 
 #include "printjob/PrintJobReader.h"
 
-namespace muravel::host {
+namespace muravel::printjob {
 
 // A printed page as a picture to look at: index 0 paper, 1 ink.
 struct PageImage {
@@ -26,4 +26,4 @@ uint64_t pageImagePixels(const PrintedPage& page);
 // The page with square pixels, so that it shows in its true proportions.
 PageImage pageImage(const PrintedPage& page);
 
-} // namespace muravel::host
+} // namespace muravel::printjob

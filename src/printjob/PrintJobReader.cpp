@@ -6,7 +6,7 @@
 #include <map>
 #include <optional>
 
-namespace muravel::host {
+namespace muravel::printjob {
 
 bool PrintedPage::dot(int x, int y) const {
     if (x < 0 || y < 0 || y >= int(rows.size())) return false;
@@ -442,4 +442,4 @@ private:
 
 PrintJob readPrintJob(std::string_view bytes, ReadOptions options) { return Reader(bytes, options).read(); }
 
-} // namespace muravel::host
+} // namespace muravel::printjob

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace muravel::host {
+namespace muravel::printjob {
 
 // One sheet as it comes out of the printer: a grid of dots from the top left
 // of the printable area, at the printer's dot densities.
@@ -53,4 +53,4 @@ struct ReadOptions {
 // a job of more than kMaxPages pages stops there (PrintJob::refused).
 PrintJob readPrintJob(std::string_view bytes, ReadOptions options = {});
 
-} // namespace muravel::host
+} // namespace muravel::printjob

@@ -9,14 +9,14 @@
 #include "textui/DirectText.h"
 #include "textui/Keyboard.h"
 
-namespace muravel::model {
+namespace muravel::shell {
 
 namespace {
 
 // What a curve display leaves for the next one in the run.
 struct CurveState {
     std::optional<float> stepFactor;
-    PathTable pathTable;
+    model::PathTable pathTable;
 };
 
 CurveState& curveState() {
@@ -35,14 +35,14 @@ void resetCurveState() { curveState() = CurveState{}; }
 
 std::optional<float> curveStepFactor(std::string_view resolutionName) {
     CurveState& state = curveState();
-    if (const auto named = stepFactorOf(resolutionName)) state.stepFactor = named;
+    if (const auto named = model::stepFactorOf(resolutionName)) state.stepFactor = named;
     return state.stepFactor;
 }
 
-const PathTable& curvePathTable() { return curveState().pathTable; }
+const model::PathTable& curvePathTable() { return curveState().pathTable; }
 
 std::string unknownResolutionMessage() {
-    return "Resolution must be " + resolutionNamesText() + " (key 6). Press any key.";
+    return "Resolution must be " + model::resolutionNamesText() + " (key 6). Press any key.";
 }
 
 void displayCurve() {
@@ -56,12 +56,12 @@ void displayCurve() {
         return;
     }
     CurveState& state = curveState();
-    state.pathTable = computePathTable(settings);
+    state.pathTable = model::computePathTable(settings);
     graph::openGraphScreen();
     startCurve();
-    sweepResponse(state.pathTable, *stepFactor,
-                  [](const SweepPoint& point) { plotCurvePoint(point.levelDb, point.logFrequency); });
+    model::sweepResponse(state.pathTable, *stepFactor,
+                  [](const model::SweepPoint& point) { plotCurvePoint(point.levelDb, point.logFrequency); });
     waitResultKey();
 }
 
-} // namespace muravel::model
+} // namespace muravel::shell

@@ -5,7 +5,7 @@
 
 #include "model/PathTable.h"
 
-namespace muravel::model {
+namespace muravel::shell {
 
 // Menu key 7: the path table, the graph screen, the sweep drawn point by
 // point, then the result keys. Returns when the user leaves the graph, or at
@@ -19,9 +19,9 @@ void resetCurveState();
 // kept from the last curve of this run, and none before any curve.
 std::optional<float> curveStepFactor(std::string_view resolutionName);
 // The path table of the last curve display.
-const PathTable& curvePathTable();
+const model::PathTable& curvePathTable();
 
 // The message that refuses a curve for want of a step factor.
 std::string unknownResolutionMessage();
 
-} // namespace muravel::model
+} // namespace muravel::shell

@@ -8,7 +8,7 @@
 #include "printer/PrinterSetup.h"
 #include "textui/Keyboard.h"
 
-namespace muravel::model {
+namespace muravel::shell {
 
 namespace {
 // White in the 16-colour mode, the one foreground colour in the others.
@@ -25,15 +25,15 @@ void startCurve() { curvePen() = CurvePen{}; }
 void plotCurvePoint(float levelDb, float logFrequency) {
     const graph::GraphScale& scale = graph::graphScale();
     CurvePen& pen = curvePen();
-    const int16_t layoutX = curveLayoutX(logFrequency);
-    const int16_t layoutRow = curveLayoutRow(levelDb);
-    const int16_t pixelX = int16_t(roundHalfEven(float(layoutX) * scale.xScale));
-    const int16_t pixelY = int16_t(roundHalfEven(float(layoutRow) * scale.yScale));
+    const int16_t layoutX = model::curveLayoutX(logFrequency);
+    const int16_t layoutRow = model::curveLayoutRow(levelDb);
+    const int16_t pixelX = int16_t(numbers::roundHalfEven(float(layoutX) * scale.xScale));
+    const int16_t pixelY = int16_t(numbers::roundHalfEven(float(layoutRow) * scale.yScale));
     // Outside the clip the pixel is not drawn, but it is still the point the
     // line to the previous one starts from, so that line stops at the edge.
     graph::setPixel(pixelX, pixelY, kCurveColour);
     if (pen.havePrevious)
-        graph::lineFromLastPoint(float(roundHalfEven(float(pen.prevLayoutX) * scale.xScale)), pen.prevPixelY,
+        graph::lineFromLastPoint(float(numbers::roundHalfEven(float(pen.prevLayoutX) * scale.xScale)), pen.prevPixelY,
                                  kCurveColour);
     pen.prevLayoutX = layoutX;
     pen.prevPixelY = pixelY;
@@ -53,4 +53,4 @@ void waitResultKey() {
     }
 }
 
-} // namespace muravel::model
+} // namespace muravel::shell

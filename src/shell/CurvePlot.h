@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-namespace muravel::model {
+namespace muravel::shell {
 
 // What the curve keeps between its points.
 struct CurvePen {
@@ -18,4 +18,4 @@ void plotCurvePoint(float levelDb, float logFrequency);
 // The graph's keys: M back to the menu (text mode, cleared), P prints.
 void waitResultKey();
 
-} // namespace muravel::model
+} // namespace muravel::shell

@@ -40,7 +40,7 @@ void resetRunState() {
     roomSettings() = RoomSettings{};
     textui::resetVideoState();
     printer::resetPrinterSetup();
-    model::resetCurveState();
+    shell::resetCurveState();
 }
 
 void drawMenuScreen() {
@@ -98,7 +98,7 @@ void runProgram() {
         }
         if (key < '1' || key > '7') continue;
         if (key == '7') {
-            model::displayCurve();
+            shell::displayCurve();
             drawMenuScreen();
             continue;
         }

@@ -84,7 +84,7 @@ TEST(CurveCompare, ATextThatIsNoListOfPairsIsRefusedWithItsReason) {
 }
 
 TEST(CurveCompare, TheCsvHoldsBothCurvesEachNamedInItsFirstColumn) {
-    model::resetCurveState();
+    shell::resetCurveState();
     host::RoomOptionTexts first;
     first.resolution = "LOW";
     const host::ComputedCurve main = curveOf(first);
@@ -204,8 +204,8 @@ TEST(CurveCompare, InTheTwoColourModesTheSecondCurveIsDashed) {
         EXPECT_GT(added.size(), 100u);
         // Solid, the curve would touch every column between its first and
         // last point; dashed, a good share of the columns has none of it.
-        const int firstX = model::roundHalfEven(66.0f * (g.both.width == 720 ? 1.125f : 1.0f));
-        const int lastX = model::roundHalfEven(486.0f * (g.both.width == 720 ? 1.125f : 1.0f));
+        const int firstX = numbers::roundHalfEven(66.0f * (g.both.width == 720 ? 1.125f : 1.0f));
+        const int lastX = numbers::roundHalfEven(486.0f * (g.both.width == 720 ? 1.125f : 1.0f));
         std::set<int> columns;
         for (const auto& [x, y] : added) columns.insert(x);
         size_t empty = 0;

@@ -26,7 +26,7 @@ TEST(PngWriter, KeepsEveryIndexAndThePaletteAtTheSmallestDepth) {
         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i * 7 + i / width) % c.colours);
         std::vector<uint32_t> palette;
         for (size_t i = 0; i < c.colours; ++i) palette.push_back(uint32_t(0x010203u * i) & 0xFFFFFFu);
-        const DecodedPng d = decodePng(host::encodePng(host::IndexedImage{width, height, pixels, palette}));
+        const DecodedPng d = decodePng(image::encodePng(image::IndexedImage{width, height, pixels, palette}));
         EXPECT_EQ(d.colourType, PNG_COLOR_TYPE_PALETTE);
         EXPECT_EQ(d.bitDepth, c.depth) << c.colours << " colours";
         EXPECT_EQ(d.width, width);
@@ -40,7 +40,7 @@ TEST(PngWriter, ScreenPaletteIsTheColourNumbers) {
     platform::Pc pc;
     ASSERT_TRUE(pc.setGraphicsMode(platform::GraphMode::Ega640x350));
     pc.graphics().at(3, 2) = 12;
-    DecodedPng d = decodePng(host::encodePng(pc.graphics()));
+    DecodedPng d = decodePng(image::encodePng(pc.graphics()));
     EXPECT_EQ(d.width, 640);
     EXPECT_EQ(d.height, 350);
     EXPECT_EQ(d.palette, std::vector<uint32_t>(platform::kPcPalette.begin(), platform::kPcPalette.end()));
@@ -48,7 +48,7 @@ TEST(PngWriter, ScreenPaletteIsTheColourNumbers) {
 
     ASSERT_TRUE(pc.setGraphicsMode(platform::GraphMode::Cga640x200));
     pc.graphics().at(639, 199) = 1;
-    d = decodePng(host::encodePng(pc.graphics()));
+    d = decodePng(image::encodePng(pc.graphics()));
     EXPECT_EQ(d.height, 200);
     EXPECT_EQ(d.bitDepth, 1);
     EXPECT_EQ(d.palette, (std::vector<uint32_t>{0x000000, 0xFFFFFF}));
@@ -58,18 +58,18 @@ TEST(PngWriter, ScreenPaletteIsTheColourNumbers) {
 TEST(PngWriter, RefusesPicturesThatDoNotAddUpAndUnwritableFiles) {
     const std::vector<uint8_t> pixels{0, 1, 2, 1};
     const std::vector<uint32_t> two{0, 0xFFFFFF};
-    EXPECT_THROW(host::encodePng(host::IndexedImage{2, 2, pixels, two}), std::invalid_argument);
-    EXPECT_THROW(host::encodePng(host::IndexedImage{3, 2, pixels, two}), std::invalid_argument);
-    EXPECT_THROW(host::encodePng(host::IndexedImage{0, 0, {}, two}), std::invalid_argument);
+    EXPECT_THROW(image::encodePng(image::IndexedImage{2, 2, pixels, two}), std::invalid_argument);
+    EXPECT_THROW(image::encodePng(image::IndexedImage{3, 2, pixels, two}), std::invalid_argument);
+    EXPECT_THROW(image::encodePng(image::IndexedImage{0, 0, {}, two}), std::invalid_argument);
     const std::vector<uint8_t> ok{0, 1, 1, 0};
     try {
-        host::writePng("/nonexistent-folder/graph.png", host::IndexedImage{2, 2, ok, two});
+        image::writePng("/nonexistent-folder/graph.png", image::IndexedImage{2, 2, ok, two});
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("/nonexistent-folder/graph.png"), std::string::npos) << e.what();
     }
     const auto path = std::filesystem::temp_directory_path() / "muravel-png-writer-test.png";
-    host::writePng(path.string(), host::IndexedImage{2, 2, ok, two});
+    image::writePng(path.string(), image::IndexedImage{2, 2, ok, two});
     std::ifstream file(path, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
     EXPECT_EQ(decodePng(bytes).indices, ok);

@@ -44,11 +44,11 @@ protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() / ("muravel-curve-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
-        model::resetCurveState();
+        shell::resetCurveState();
     }
     void TearDown() override {
         std::filesystem::remove_all(dir_);
-        model::resetCurveState();
+        shell::resetCurveState();
     }
 
     CommandRun muravel(const std::vector<std::string>& args) {
@@ -266,14 +266,14 @@ TEST(RoomOptions, OptionsLeftOutKeepTheStartingValues) {
 }
 
 TEST(RoomOptions, TheCurveOfTheCommandIsTheCurveOfTheMenu) {
-    model::resetCurveState();
+    shell::resetCurveState();
     host::RoomOptionTexts texts;
     texts.resolution = "vhigh";
     const host::ComputedCurve curve = host::computeCurve(host::roomSettingsFrom(texts));
     EXPECT_EQ(curve.stepFactor, 1.035f);
     EXPECT_EQ(curve.points.size(), 102u);
     EXPECT_EQ(curve.table.termCount, 5);
-    model::resetCurveState();
+    shell::resetCurveState();
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 
 #include "numbers/Rounding.h"
 
-using muravel::model::floorToInt;
-using muravel::model::roundHalfEven;
+using muravel::numbers::floorToInt;
+using muravel::numbers::roundHalfEven;
 
 namespace {
 

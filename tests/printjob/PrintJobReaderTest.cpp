@@ -11,8 +11,8 @@
 
 using namespace muravel;
 using namespace std::string_literals;
-using host::PrintedPage;
-using host::readPrintJob;
+using printjob::PrintedPage;
+using printjob::readPrintJob;
 using platform::GraphMode;
 
 namespace {
@@ -28,7 +28,7 @@ std::vector<std::string> picture(const PrintedPage& page) {
     return rows;
 }
 
-bool hasNote(const host::PrintJob& job, const std::string& part) {
+bool hasNote(const printjob::PrintJob& job, const std::string& part) {
     for (const auto& note : job.notes)
         if (note.find(part) != std::string::npos) return true;
     return false;
@@ -58,7 +58,7 @@ TEST(PrintJobReader, GivesBackTheGraphsDotsFromEachPrinter) {
     unsigned seed = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.dpiText) + " mode " + std::to_string(int(c.mode)));
-        const host::PrintJob job = readPrintJob(printedScreen(c.mode, c.dpiText, seed++));
+        const printjob::PrintJob job = readPrintJob(printedScreen(c.mode, c.dpiText, seed++));
         const platform::PixelScreen& screen = platform::pc().graphics();
         ASSERT_EQ(job.pages.size(), 1u);
         EXPECT_TRUE(job.notes.empty()) << job.notes.front();
@@ -104,7 +104,7 @@ TEST(PrintJobReader, UnpacksTheCompressedRasterRows) {
         "\x1B*b0m2Y"s                            // two blank rows
         "\x1B*b0m1W\x80"s
         "\x1B*rB\x0C"s;
-    const host::PrintJob j = readPrintJob(job);
+    const printjob::PrintJob j = readPrintJob(job);
     ASSERT_EQ(j.pages.size(), 1u);
     EXPECT_TRUE(j.notes.empty());
     EXPECT_EQ(j.pages[0].dotsPerInchX, 300);
@@ -125,7 +125,7 @@ TEST(PrintJobReader, DrawsBitImagesAtTheirDensityWhereTheHeadIs) {
     // 1/60 inch in from the margin one more; the carriage return of the
     // line feed comes with it.
     const std::string job = "\x1B\x33\x18\x1BK\x02\x00\x81\x7E\n\x1B$\x01\x00\x1BK\x01\x00\xFF\x1B\x0C"s;
-    const host::PrintJob j = readPrintJob(job);
+    const printjob::PrintJob j = readPrintJob(job);
     ASSERT_EQ(j.pages.size(), 1u);
     EXPECT_TRUE(j.notes.empty());
     const PrintedPage& page = j.pages[0];
@@ -139,7 +139,7 @@ TEST(PrintJobReader, SplitsTheJobIntoSheetsOfEitherLanguage) {
     // brings out the last laser page without a form feed.
     const std::string job = std::string("\x1B*t100R\x1B*r1A\x1B*b1W\xC0\x1B*rB\x1B\x0C"s) + "\x1B\x0C"s +
                             "\x1B\x33\x18\r\n\x1BK\x01\x00\x01\x1B\x0C"s + "\x1B*r1A\x1B*b1W\x01\x1B"s + "E";
-    const host::PrintJob j = readPrintJob(job);
+    const printjob::PrintJob j = readPrintJob(job);
     ASSERT_EQ(j.pages.size(), 4u);
     EXPECT_EQ(j.pages[0].language, PrintedPage::Language::Pcl);
     EXPECT_EQ(picture(j.pages[0]), std::vector<std::string>{"##......"});
@@ -172,7 +172,7 @@ TEST(PrintJobReader, SaysWhatItDoesNotDraw) {
         {"\x1B*\x27\x01\x00\x01\x02\x03\x0C"s, "bit-image mode 39"},
     };
     for (const Case& c : cases) {
-        const host::PrintJob j = readPrintJob(c.job);
+        const printjob::PrintJob j = readPrintJob(c.job);
         EXPECT_TRUE(hasNote(j, c.note)) << c.note << "; notes: " << (j.notes.empty() ? "none" : j.notes[0]);
         EXPECT_FALSE(j.pages.empty());
     }
@@ -188,14 +188,14 @@ TEST(PrintJobReader, AJobOfAnySizeStaysWithinTheLargestPage) {
     for (int i = 0; i < 20000; ++i) pairs += "\xFF\xFF"s;
     job += std::to_string(pairs.size()) + "W" + pairs + "\x1B*rB\x0C"s;
     job += "\x1B$\xFF\xFF\x1BK\x02\x00\xFF\xFF\x0C"s;
-    const host::PrintJob j = readPrintJob(job);
+    const printjob::PrintJob j = readPrintJob(job);
     ASSERT_EQ(j.pages.size(), 3u);
     EXPECT_TRUE(hasNote(j, "cut off"));
     EXPECT_EQ(j.pages[0].height, 0);
-    EXPECT_EQ(j.pages[1].width, host::kMaxPageDots);
-    EXPECT_TRUE(j.pages[1].dot(host::kMaxPageDots - 1, 0));
+    EXPECT_EQ(j.pages[1].width, printjob::kMaxPageDots);
+    EXPECT_TRUE(j.pages[1].dot(printjob::kMaxPageDots - 1, 0));
     EXPECT_EQ(j.pages[2].width, 0);
-    for (const PrintedPage& page : j.pages) EXPECT_LE(page.rows.size(), size_t(host::kMaxPageDots));
+    for (const PrintedPage& page : j.pages) EXPECT_LE(page.rows.size(), size_t(printjob::kMaxPageDots));
 }
 
 TEST(PrintJobReader, OnlyThePageAskedForKeepsItsDotsAndTooManyPagesStop) {
@@ -238,16 +238,16 @@ TEST(PageImage, DrawsEachDotAsABlockOfSquarePixels) {
     page.width = 2;
     page.height = 1;
     page.setDot(1, 0);
-    EXPECT_EQ(host::squarePixelDensity(page), 360);
-    EXPECT_EQ(host::pageImagePixels(page), 60u);
-    const host::PageImage image = host::pageImage(page);
+    EXPECT_EQ(printjob::squarePixelDensity(page), 360);
+    EXPECT_EQ(printjob::pageImagePixels(page), 60u);
+    const printjob::PageImage image = printjob::pageImage(page);
     ASSERT_EQ(image.width, 12);
     ASSERT_EQ(image.height, 5);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 12; ++x) EXPECT_EQ(image.pixels[size_t(y * 12 + x)], x >= 6 ? 1 : 0);
 
     page.dotsPerInchX = page.dotsPerInchY = 150;
-    const host::PageImage laser = host::pageImage(page);
+    const printjob::PageImage laser = printjob::pageImage(page);
     EXPECT_EQ(laser.pixelsPerInch, 150);
     EXPECT_EQ(laser.pixels, (std::vector<uint8_t>{0, 1}));
 }

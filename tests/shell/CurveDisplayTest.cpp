@@ -34,7 +34,7 @@ protected:
         shell::roomSettings().resolutionName = resolutionName;
         frontend_.addKeys(keys);
         try {
-            model::displayCurve();
+            shell::displayCurve();
         } catch (const host::ScriptEnded&) {
             return false;
         }
@@ -56,7 +56,7 @@ TEST_F(CurveDisplay, AnUnknownNameBeforeAnyCurveIsRefusedOnTheMenuUntilAKey) {
     ASSERT_TRUE(display(" MED  ", {platform::asciiKey('x')}));
     ASSERT_EQ(frontend_.waits(), 1u);
     EXPECT_EQ(frontend_.keysLeft(), 0u);
-    const std::string message = model::unknownResolutionMessage();
+    const std::string message = shell::unknownResolutionMessage();
     EXPECT_EQ(message, "Resolution must be LOW, MED, HIGH, VHIGH or SHIGH (key 6). Press any key.");
     EXPECT_NE(rows21_[0].find(message), std::string::npos) << rows21_[0];
     // Light red on blue, in the menu's own empty row; nothing else changed.
@@ -64,7 +64,7 @@ TEST_F(CurveDisplay, AnUnknownNameBeforeAnyCurveIsRefusedOnTheMenuUntilAKey) {
     for (size_t i = 0; i < message.size(); ++i)
         expected[size_t(20 * 80 + 5) + i] = {uint8_t(message[i]), 0x1C};
     EXPECT_EQ(cells_[0], expected);
-    EXPECT_FALSE(model::curveStepFactor(" MED  "));
+    EXPECT_FALSE(shell::curveStepFactor(" MED  "));
 }
 
 TEST_F(CurveDisplay, AfterACurveAnUnknownNameKeepsTheLastStepFactor) {
@@ -73,19 +73,19 @@ TEST_F(CurveDisplay, AfterACurveAnUnknownNameKeepsTheLastStepFactor) {
     ASSERT_TRUE(display("HIGH  ", {platform::asciiKey('M')}));
     ASSERT_TRUE(display("XYZ   ", {platform::asciiKey('M')}));
     EXPECT_FALSE(refusalShown());
-    EXPECT_EQ(model::curveStepFactor("XYZ   "), 1.07f);
-    EXPECT_EQ(model::curveStepFactor("LOW   "), 1.3f);
-    EXPECT_EQ(model::curveStepFactor("low   "), 1.3f);
+    EXPECT_EQ(shell::curveStepFactor("XYZ   "), 1.07f);
+    EXPECT_EQ(shell::curveStepFactor("LOW   "), 1.3f);
+    EXPECT_EQ(shell::curveStepFactor("low   "), 1.3f);
     // A fresh run forgets it.
-    model::resetCurveState();
-    EXPECT_FALSE(model::curveStepFactor("XYZ   "));
+    shell::resetCurveState();
+    EXPECT_FALSE(shell::curveStepFactor("XYZ   "));
 }
 
 TEST_F(CurveDisplay, ComputesThePathTableOfTheCurrentSettings) {
     shell::roomSettings().rearDistance = 70;
     shell::roomSettings().rearEntry = "70";
     ASSERT_TRUE(display("MED   ", {platform::asciiKey('M')}));
-    const model::PathTable& table = model::curvePathTable();
+    const model::PathTable& table = shell::curvePathTable();
     EXPECT_EQ(table.slots[size_t(model::PathSlot::RearWall)].pathDifference, 140.0f);
     EXPECT_EQ(table.slots[size_t(model::PathSlot::RearWall)].surface, model::SurfaceTreatment::Hard);
     EXPECT_FALSE(refusalShown());
@@ -105,7 +105,7 @@ TEST(CurveDisplayFromTheMenu, AResolutionTypedWrongIsRefusedAndTheMenuComesBack)
     EXPECT_EQ(shell::roomSettings().resolutionName, "XY    ");
     ASSERT_GE(rows21.size(), 2u);
     // The wait after key 7 shows the message; the one after it the menu again.
-    EXPECT_NE(rows21[rows21.size() - 2].find(model::unknownResolutionMessage()), std::string::npos);
+    EXPECT_NE(rows21[rows21.size() - 2].find(shell::unknownResolutionMessage()), std::string::npos);
     EXPECT_EQ(rows21.back().find("Resolution"), std::string::npos) << rows21.back();
 }
 

@@ -42,7 +42,7 @@ protected:
         pc().reset(*platform::findAdapterProfile(adapter));
         shell::resetRunState();
         graph::openGraphScreen();
-        model::startCurve();
+        shell::startCurve();
         before_ = pc().graphics().pixels;
     }
     std::vector<uint8_t> before_;
@@ -58,19 +58,19 @@ TEST_F(CurvePlot, FirstPointIsOnePixelThenEachPointJoinsItsPredecessor) {
     for (const Case& c : {Case{"vga", {66, 46}, 15}, Case{"hercules", {74, 46}, 1}, Case{"cga", {66, 26}, 1}}) {
         SCOPED_TRACE(c.adapter);
         open(c.adapter);
-        model::plotCurvePoint(73.21f, logFrequencyOf(21.0f));
+        shell::plotCurvePoint(73.21f, logFrequencyOf(21.0f));
         EXPECT_EQ(changedSince(before_), (std::set<Pixel>{c.first}));
         EXPECT_EQ(pc().graphics().at(c.first.first, c.first.second), c.colour);
-        EXPECT_TRUE(model::curvePen().havePrevious);
-        EXPECT_EQ(model::curvePen().prevLayoutX, 66);
-        EXPECT_EQ(model::curvePen().prevPixelY, c.first.second);
+        EXPECT_TRUE(shell::curvePen().havePrevious);
+        EXPECT_EQ(shell::curvePen().prevLayoutX, 66);
+        EXPECT_EQ(shell::curvePen().prevPixelY, c.first.second);
 
         // The same pixel again is joined too: a line of one pixel.
-        model::plotCurvePoint(73.21f, logFrequencyOf(21.0f));
+        shell::plotCurvePoint(73.21f, logFrequencyOf(21.0f));
         EXPECT_EQ(changedSince(before_), (std::set<Pixel>{c.first}));
 
         // A later point: a line back to the first, every pixel between set.
-        model::plotCurvePoint(60.0f, logFrequencyOf(30.0f));
+        shell::plotCurvePoint(60.0f, logFrequencyOf(30.0f));
         const std::set<Pixel> changed = changedSince(before_);
         EXPECT_TRUE(changed.count(c.first));
         int leftmost = 9999, rightmost = -1;
@@ -83,10 +83,10 @@ TEST_F(CurvePlot, FirstPointIsOnePixelThenEachPointJoinsItsPredecessor) {
 TEST_F(CurvePlot, DirectSoundRowScalesWithTheMode) {
     // 59.9994 dB lands on layout row 119: 67.83 in the 640x200 mode, drawn on 68.
     open("cga");
-    model::plotCurvePoint(59.9994f, logFrequencyOf(21.0f));
+    shell::plotCurvePoint(59.9994f, logFrequencyOf(21.0f));
     EXPECT_EQ(changedSince(before_), (std::set<Pixel>{{66, 68}}));
     open("vga");
-    model::plotCurvePoint(59.9994f, logFrequencyOf(21.0f));
+    shell::plotCurvePoint(59.9994f, logFrequencyOf(21.0f));
     EXPECT_EQ(pc().graphics().at(66, 119), 15);
 }
 
@@ -95,10 +95,10 @@ TEST_F(CurvePlot, TotalCancellationFallsOutsideTheClipAndItsLinesStopAtTheEdge) 
         SCOPED_TRACE(adapter);
         open(adapter);
         const int clipBottom = graph::canvasState().clipBottom;
-        model::plotCurvePoint(40.0f, logFrequencyOf(200.0f));
-        model::plotCurvePoint(-30.0f, logFrequencyOf(230.0f));  // layout row 614
-        EXPECT_EQ(model::curvePen().prevPixelY, std::lround(614 * graph::graphScale().yScale));
-        model::plotCurvePoint(40.0f, logFrequencyOf(264.5f));
+        shell::plotCurvePoint(40.0f, logFrequencyOf(200.0f));
+        shell::plotCurvePoint(-30.0f, logFrequencyOf(230.0f));  // layout row 614
+        EXPECT_EQ(shell::curvePen().prevPixelY, std::lround(614 * graph::graphScale().yScale));
+        shell::plotCurvePoint(40.0f, logFrequencyOf(264.5f));
         const std::set<Pixel> changed = changedSince(before_);
         ASSERT_FALSE(changed.empty());
         int lowest = 0;
@@ -122,10 +122,10 @@ TEST_F(CurvePlot, TotalCancellationFallsOutsideTheClipAndItsLinesStopAtTheEdge) 
 TEST_F(CurvePlot, ClipKeepsTheCurveOffTheFrameTopInTheTwoHundredLineMode) {
     open("cga");
     // Layout row 10: pixel row 5.7, drawn on 6, above the clip's row 7.
-    model::plotCurvePoint(79.8f, logFrequencyOf(100.0f));
+    shell::plotCurvePoint(79.8f, logFrequencyOf(100.0f));
     EXPECT_TRUE(changedSince(before_).empty());
     EXPECT_EQ(graph::canvasState().lastY, 6);
-    model::plotCurvePoint(60.0f, logFrequencyOf(120.0f));
+    shell::plotCurvePoint(60.0f, logFrequencyOf(120.0f));
     for (const auto& [x, y] : changedSince(before_)) EXPECT_GE(y, 7) << x;
     for (int x = 0; x < 640; ++x)
         for (int y = 3; y <= 6; ++y) ASSERT_EQ(pc().graphics().at(x, y), before_[size_t(y) * 640 + size_t(x)]);
@@ -178,7 +178,7 @@ TEST_F(ResultKeys, OnlyMLeavesAndTheGraphStaysUnchangedMeanwhile) {
     using platform::asciiKey;
     frontend_.addKeys({asciiKey('x'), asciiKey('P'), asciiKey('p'), platform::keys::F1, asciiKey(' '),
                        platform::keys::Esc, asciiKey('m')});
-    model::displayCurve();
+    shell::displayCurve();
     ASSERT_EQ(graphs_.size(), 7u) << "one wait per key up to m";
     ASSERT_FALSE(graphs_[0].empty());
     for (const auto& graph : graphs_) EXPECT_EQ(graph, graphs_[0]);
@@ -192,7 +192,7 @@ TEST_F(ResultKeys, PrintsWhenConfiguredAndKeepsWaiting) {
     printer::printerSetup().port = 1;  // LPT1
     printer::printerSetup().dpiText = "150";
     frontend_.addKeys({platform::asciiKey('p'), platform::asciiKey('M')});
-    model::displayCurve();
+    shell::displayCurve();
     EXPECT_EQ(graphs_.size(), 2u);
     EXPECT_GT(printer_.bytes, 0u);
     EXPECT_EQ(graphs_[1], graphs_[0]) << "the graph is still shown after printing";
@@ -203,7 +203,7 @@ TEST_F(ResultKeys, KeysTypedDuringTheSweepAreDropped) {
     // result key wait, which throws it away.
     frontend_.typeAhead({platform::asciiKey('M')});
     frontend_.addKeys({platform::asciiKey('x'), platform::asciiKey('M')});
-    model::displayCurve();
+    shell::displayCurve();
     EXPECT_EQ(graphs_.size(), 2u);
     EXPECT_FALSE(graphs_[0].empty());
 }

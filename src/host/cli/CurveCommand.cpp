@@ -87,7 +87,7 @@ void writeGraphPng(const std::string& path, const shell::RoomSettings& settings,
         throw std::runtime_error(std::string(error.what()) + ": the " + adapterName +
                                  " adapter cannot show the graph screen");
     }
-    const std::vector<uint8_t> png = encodePng(screen);
+    const std::vector<uint8_t> png = image::encodePng(screen);
     writeOutputFile(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), OutputKind::Binary,
                     &out);
 }
@@ -98,7 +98,7 @@ ComputedCurve computeCurve(const shell::RoomSettings& settings) {
     ComputedCurve curve;
     curve.settings = settings;
     // The menu's own choice of step factor; this process has drawn no curve.
-    const std::optional<float> stepFactor = model::curveStepFactor(settings.resolutionName);
+    const std::optional<float> stepFactor = shell::curveStepFactor(settings.resolutionName);
     if (!stepFactor)
         throw SettingError("--resolution '" + shownEntry(settings.resolutionName) + "': resolution must be " +
                            model::resolutionNamesText());

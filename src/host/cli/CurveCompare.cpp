@@ -124,8 +124,8 @@ void drawComparedCurve(const ComputedCurve& compared, const shell::RoomSettings&
     int previousX = 0, previousY = 0;
     for (const model::SweepPoint& p : compared.points) {
         // Where plotCurvePoint puts the point of this level and frequency.
-        const int x = model::roundHalfEven(float(model::curveLayoutX(p.logFrequency)) * scale.xScale);
-        const int y = model::roundHalfEven(float(model::curveLayoutRow(p.levelDb)) * scale.yScale);
+        const int x = numbers::roundHalfEven(float(model::curveLayoutX(p.logFrequency)) * scale.xScale);
+        const int y = numbers::roundHalfEven(float(model::curveLayoutRow(p.levelDb)) * scale.yScale);
         if (!havePrevious) {
             if (colour) graph::setPixel(float(x), float(y), pen);
         } else {

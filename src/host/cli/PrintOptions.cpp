@@ -72,7 +72,7 @@ std::string printedGraph(const shell::RoomSettings& settings, const platform::Ad
         machine.attachPrinter(nullptr);
     };
     try {
-        model::displayCurve();
+        shell::displayCurve();
     } catch (const platform::FatalError& error) {
         detach();
         throw std::runtime_error(std::string(error.what()) + ": the " + std::string(profile.name) +

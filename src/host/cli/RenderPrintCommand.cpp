@@ -54,11 +54,11 @@ std::string readJob(const std::string& path) {
     return bytes;
 }
 
-const char* languageName(PrintedPage::Language language) {
+const char* languageName(printjob::PrintedPage::Language language) {
     switch (language) {
-    case PrintedPage::Language::Pcl: return "PCL raster";
-    case PrintedPage::Language::EscP: return "ESC/P bit image";
-    case PrintedPage::Language::None: break;
+    case printjob::PrintedPage::Language::Pcl: return "PCL raster";
+    case printjob::PrintedPage::Language::EscP: return "ESC/P bit image";
+    case printjob::PrintedPage::Language::None: break;
     }
     return "no graphics";
 }
@@ -66,7 +66,7 @@ const char* languageName(PrintedPage::Language language) {
 int runRenderPrint(const RenderPrintOptions& options, std::ostream& out, std::ostream& err) {
     try {
         // Only the page asked for keeps its dots.
-        const PrintJob job = readPrintJob(readJob(options.jobPath), ReadOptions{size_t(options.page)});
+        const printjob::PrintJob job = printjob::readPrintJob(readJob(options.jobPath), printjob::ReadOptions{size_t(options.page)});
         for (const std::string& note : job.notes) err << "muravel render-print: note: " << note << '\n';
         if (!job.refused.empty()) {
             err << "muravel render-print: " << options.jobPath << ": " << job.refused << "; that is no print job\n";
@@ -81,17 +81,17 @@ int runRenderPrint(const RenderPrintOptions& options, std::ostream& out, std::os
                 << (job.pages.size() == 1 ? " page\n" : " pages\n");
             return 2;
         }
-        const PrintedPage& page = job.pages[size_t(options.page - 1)];
+        const printjob::PrintedPage& page = job.pages[size_t(options.page - 1)];
         if (page.width == 0 || page.height == 0) {
             err << "muravel render-print: page " << options.page << " is blank; nothing written\n";
             return 1;
         }
-        if (pageImagePixels(page) > kLargestPicture) {
+        if (printjob::pageImagePixels(page) > kLargestPicture) {
             err << "muravel render-print: page " << options.page << " is too large to draw\n";
             return 1;
         }
-        const PageImage image = pageImage(page);
-        writePng(options.pngPath, IndexedImage{image.width, image.height, image.pixels, kPaperAndInk});
+        const printjob::PageImage image = printjob::pageImage(page);
+        image::writePng(options.pngPath, image::IndexedImage{image.width, image.height, image.pixels, printjob::kPaperAndInk});
         out << "page " << options.page << " of " << job.pages.size() << ": " << languageName(page.language) << ", "
             << page.width << " x " << page.height << " dots at " << page.dotsPerInchX;
         if (page.dotsPerInchY != page.dotsPerInchX) out << " x " << page.dotsPerInchY;

@@ -27,7 +27,7 @@ platform::PixelScreen captureGraphScreen(const shell::RoomSettings& settings,
     platform::Frontend* previous = machine.frontend();
     machine.attach(&frontend);
     try {
-        model::displayCurve();
+        shell::displayCurve();
     } catch (const ScriptEnded&) {
         machine.attach(previous);
         throw std::runtime_error("the graph screen did not end on M");

@@ -40,7 +40,7 @@ PictureOutput sixelPicture(const platform::PixelScreen& screen, const TerminalVi
 PictureOutput kittyPicture(const platform::PixelScreen& screen, const TerminalView& view) {
     const IndexedImage image = pictureImage(screen, view);
     const std::vector<uint32_t> palette = canvasPalette(screen);
-    const std::vector<uint8_t> png = encodePng(host::IndexedImage{image.width, image.height, image.pixels, palette});
+    const std::vector<uint8_t> png = encodePng(image::IndexedImage{image.width, image.height, image.pixels, palette});
     PictureOutput out;
     out.bytes = kSaveCursorAndHome;
     out.bytes += kittyDelete(kGraphImageId);

@@ -35,7 +35,7 @@ IndexedImage canvasImage(const platform::PixelScreen& screen) {
     return image;
 }
 
-std::vector<uint32_t> canvasPalette(const platform::PixelScreen& screen) { return paletteOf(screen); }
+std::vector<uint32_t> canvasPalette(const platform::PixelScreen& screen) { return image::paletteOf(screen); }
 
 IndexedImage scaleImage(const IndexedImage& source, int width, int height) {
     if (width == source.width && height == source.height) return source;
