@@ -45,7 +45,7 @@ void BM_OpenGraphScreen(benchmark::State& state) {
     platform::pc().reset(platform::defaultAdapterProfile());
     shell::resetRunState();
     for (auto _ : state) {
-        graph::openGraphScreen();
+        graph::openGraphScreen(shell::legendValues(shell::roomSettings()));
         benchmark::DoNotOptimize(platform::pc().graphics().pixels.data());
     }
 }

@@ -3,13 +3,14 @@
 #include <benchmark/benchmark.h>
 
 #include "model/Sweep.h"
+#include "shell/RoomSettings.h"
 
 using namespace muravel;
 
 namespace {
 
 const model::PathTable& defaultTable() {
-    static const model::PathTable table = model::computePathTable(shell::RoomSettings{});
+    static const model::PathTable table = model::computePathTable(shell::roomGeometry(shell::RoomSettings{}));
     return table;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "graph/Canvas.h"
+#include "numbers/NumberText.h"
 
 namespace muravel::graph {
 
@@ -21,7 +22,7 @@ std::string withoutTrailingBlanks(const std::string& entry) {
 
 } // namespace
 
-std::string labelNumber(int value) { return shell::decimalText(value) + " "; }
+std::string labelNumber(int value) { return numbers::decimalText(value) + " "; }
 
 void writeFrequencyLabels() {
     writeAt(22, 8, "20            50        100                                1K");
@@ -51,7 +52,7 @@ void writeLegendHeadings() {
     writeAt(18, 68, "SPK-LISTENER");
 }
 
-void writeLegendValues(const shell::RoomSettings& settings) {
+void writeLegendValues(const LegendValues& settings) {
     writeAt(4, 71, labelNumber(settings.roomHeight));
     // The ceiling is worked out from the numbers, so a negative value under a
     // sloped ceiling shows; the floor shows as typed, suffix and all. The

@@ -1,9 +1,19 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
-#include "shell/RoomSettings.h"
-
 namespace muravel::graph {
+
+// What the legend shows of the settings a curve was computed for: three of
+// the numbers, and the floor, side and rear as they were typed.
+struct LegendValues {
+    int16_t roomHeight = 0;
+    int16_t listenDistance = 0;
+    int16_t floorDistance = 0;
+    std::string floorEntry;
+    std::string sideEntry;
+    std::string rearEntry;
+};
 
 // The text of the graph screen, in the groups the graph screen writes
 // between its drawing steps. Each writes at fixed rows and columns of the
@@ -22,6 +32,6 @@ void writeCaptionAndKeyHint();
 // The legend's headings in the strip right of the plot.
 void writeLegendHeadings();
 // The settings the curve was computed for, under their headings.
-void writeLegendValues(const shell::RoomSettings& settings);
+void writeLegendValues(const LegendValues& settings);
 
 } // namespace muravel::graph

@@ -5,7 +5,6 @@
 #include "graph/Canvas.h"
 #include "graph/GraphLabels.h"
 #include "numbers/Rounding.h"
-#include "shell/RoomSettings.h"
 #include "textui/TextColours.h"
 #include "textui/VideoAdapter.h"
 
@@ -58,7 +57,7 @@ GraphScale& graphScale() {
     return scale;
 }
 
-void openGraphScreen() {
+void openGraphScreen(const LegendValues& legend) {
     const int16_t adapterKind = textui::detectVideoAdapter();
     GraphScale& scale = graphScale();
     scale.xScale = 1.0f;
@@ -106,7 +105,7 @@ void openGraphScreen() {
     setClip(0, 7, 551, float(numbers::roundHalfEven(284.0f * scale.yScale)));
     writeLegendHeadings();
     if (colours) setTextColour(kLightRed);
-    writeLegendValues(shell::roomSettings());
+    writeLegendValues(legend);
 }
 
 } // namespace muravel::graph

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "graph/GraphLabels.h"
+
 namespace muravel::graph {
 
 // The per-mode layout values, set at every opening of the graph screen.
@@ -15,7 +17,7 @@ struct GraphScale {
 
 GraphScale& graphScale();
 // The graph screen before the sweep: mode, scale, grid, frame, labels,
-// legend and the curve's clip rectangle.
-void openGraphScreen();
+// legend of these values and the curve's clip rectangle.
+void openGraphScreen(const LegendValues& legend);
 
 } // namespace muravel::graph

@@ -6,13 +6,6 @@
 
 namespace muravel::model {
 
-SurfaceTreatment surfaceOf(std::string_view entryText) {
-    // C is tested first, so a text holding both letters is carpeted.
-    if (entryText.find('C') != std::string_view::npos) return SurfaceTreatment::Carpeted;
-    if (entryText.find('D') != std::string_view::npos) return SurfaceTreatment::Draped;
-    return SurfaceTreatment::Hard;
-}
-
 namespace {
 
 // The image of the speaker mirrored in a boundary at distance d lies 2d
@@ -26,7 +19,7 @@ float imagePathDifference(int32_t d, int32_t halfListenSquared, int16_t listenDi
 
 } // namespace
 
-PathTable computePathTable(const shell::RoomSettings& s) {
+PathTable computePathTable(const RoomGeometry& s) {
     PathTable table;
     const float half = float(s.listenDistance) / 2.0f;
     table.halfListenSquared = numbers::roundHalfEven(half * half);
@@ -35,12 +28,12 @@ PathTable computePathTable(const shell::RoomSettings& s) {
     auto& slot = table.slots;
     slot[size_t(PathSlot::Direct)] = {0.0f, SurfaceTreatment::Hard};
     slot[size_t(PathSlot::Floor)] = {imagePathDifference(s.floorDistance, table.halfListenSquared, s.listenDistance),
-                                     surfaceOf(s.floorEntry)};
+                                     s.floorSurface};
     slot[size_t(PathSlot::SideWall)] = {imagePathDifference(s.sideDistance, table.halfListenSquared, s.listenDistance),
-                                        surfaceOf(s.sideEntry)};
+                                        s.sideSurface};
     // The rear wall's image lies on the listening axis, twice its distance
     // behind the speaker. Doubled in 32 bits: -32768 doubled stays exact.
-    slot[size_t(PathSlot::RearWall)] = {float(2 * int32_t(s.rearDistance)), surfaceOf(s.rearEntry)};
+    slot[size_t(PathSlot::RearWall)] = {float(2 * int32_t(s.rearDistance)), s.rearSurface};
     slot[size_t(PathSlot::Ceiling)] = {
         imagePathDifference(table.ceilingDistance, table.halfListenSquared, s.listenDistance), SurfaceTreatment::Hard};
     table.termCount = s.roomHeight != 0 ? 5 : 4;

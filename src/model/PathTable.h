@@ -1,9 +1,7 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string_view>
-
-#include "shell/RoomSettings.h"
 
 namespace muravel::model {
 
@@ -31,14 +29,23 @@ struct PathTable {
     const PathEntry& operator[](PathSlot slot) const { return slots[size_t(slot)]; }
 };
 
-// The treatment an entry text asks for: a capital C anywhere makes it
-// carpeted, else a capital D draped, else hard.
-SurfaceTreatment surfaceOf(std::string_view entryText);
+// The room as the paths see it: the distances in inches and the treatment
+// of the three boundaries a setting can mark.
+struct RoomGeometry {
+    int16_t roomHeight = 0;  // 0 means a sloped ceiling
+    int16_t listenDistance = 0;
+    int16_t floorDistance = 0;
+    int16_t sideDistance = 0;
+    int16_t rearDistance = 0;
+    SurfaceTreatment floorSurface = SurfaceTreatment::Hard;
+    SurfaceTreatment sideSurface = SurfaceTreatment::Hard;
+    SurfaceTreatment rearSurface = SurfaceTreatment::Hard;
+};
 
-// The path table of a room. Pure: reads the settings and nothing else.
+// The path table of a room. Pure: reads the geometry and nothing else.
 // Half the listening distance squared and the ceiling distance are held in
 // 32 bits, so every 16-bit setting gives its true geometry instead of an
 // overflow.
-PathTable computePathTable(const shell::RoomSettings& settings);
+PathTable computePathTable(const RoomGeometry& room);
 
 } // namespace muravel::model

@@ -37,16 +37,6 @@ std::string numberText(float value) {
     return std::string(text, end);
 }
 
-// Writes the entry text into a string that keeps its storage, so a search
-// that sets it for every placement allocates nothing.
-void setEntry(std::string& entry, int16_t distance_in, SurfaceTreatment surface) {
-    char text[8];
-    char* end = std::to_chars(text, text + 6, distance_in).ptr;
-    if (surface == SurfaceTreatment::Carpeted) *end++ = 'C';
-    if (surface == SurfaceTreatment::Draped) *end++ = 'D';
-    entry.assign(text, end);
-}
-
 } // namespace
 
 std::string_view metricName(SpreadMetric metric) { return kMetricNames[size_t(metric)]; }
@@ -71,21 +61,9 @@ Placement placementAt(const PlacementSearch& s, int64_t index) {
             s.rear.at(int32_t(index % rears))};
 }
 
-std::string placementEntryText(int16_t distance_in, SurfaceTreatment surface) {
-    std::string entry;
-    setEntry(entry, distance_in, surface);
-    return entry;
-}
-
-void placementSettings(const PlacementSearch& s, Placement p, shell::RoomSettings& settings) {
-    settings.roomHeight = s.roomHeight;
-    settings.listenDistance = s.listenDistance;
-    settings.floorDistance = p.floor_in;
-    setEntry(settings.floorEntry, p.floor_in, s.floorSurface);
-    settings.sideDistance = p.side_in;
-    setEntry(settings.sideEntry, p.side_in, s.sideSurface);
-    settings.rearDistance = p.rear_in;
-    setEntry(settings.rearEntry, p.rear_in, s.rearSurface);
+RoomGeometry placementGeometry(const PlacementSearch& s, Placement p) {
+    return {s.roomHeight, s.listenDistance, p.floor_in, p.side_in, p.rear_in,
+            s.floorSurface, s.sideSurface, s.rearSurface};
 }
 
 SweepGrid bandGrid(float stepFactor, FrequencyBand band) {
@@ -160,9 +138,8 @@ BandSpread bandSpread(const float* level_db, size_t count, SpreadMetric metric) 
 
 namespace {
 
-PathTable tableOf(const PlacementSearch& search, Placement placement, shell::RoomSettings& room) {
-    placementSettings(search, placement, room);
-    return computePathTable(room);
+PathTable tableOf(const PlacementSearch& search, Placement placement) {
+    return computePathTable(placementGeometry(search, placement));
 }
 
 // The running sums of one room at every frequency of the band, and the
@@ -203,16 +180,13 @@ private:
 // best placements it has seen.
 struct RowWorker {
     RowWorker(const SweepGrid& band, int32_t rears, size_t top)
-        : afterFloor(band), afterSide(band), sums(band), level(band.size()), spreads(size_t(rears)), best(top) {
-        for (std::string* entry : {&room.floorEntry, &room.sideEntry, &room.rearEntry}) entry->reserve(8);
-    }
+        : afterFloor(band), afterSide(band), sums(band), level(band.size()), spreads(size_t(rears)), best(top) {}
 
     BandSums afterFloor, afterSide, sums;
     int32_t floorDone = -1;
     std::vector<float> level;
     std::vector<BandSpread> spreads;
     BestPlacements best;
-    shell::RoomSettings room;
     std::string text;
 };
 
@@ -222,7 +196,7 @@ void scoreRow(const PlacementSearch& search, int64_t row, RowWorker& w) {
     const int32_t sides = search.side.count(), rears = search.rear.count();
     const int32_t floorIndex = int32_t(row / sides), sideIndex = int32_t(row % sides);
     const Placement first{search.floor.at(floorIndex), search.side.at(sideIndex), search.rear.at(0)};
-    const PathTable head = tableOf(search, first, w.room);
+    const PathTable head = tableOf(search, first);
     const int terms = head.termCount;
     if (w.floorDone != floorIndex) {
         w.afterFloor.clear();
@@ -235,7 +209,7 @@ void scoreRow(const PlacementSearch& search, int64_t row, RowWorker& w) {
 
     const int64_t firstIndex = row * rears;
     for (int32_t r = 0; r < rears; ++r) {
-        const PathTable table = tableOf(search, {first.floor_in, first.side_in, search.rear.at(r)}, w.room);
+        const PathTable table = tableOf(search, {first.floor_in, first.side_in, search.rear.at(r)});
         w.sums.copyFrom(w.afterSide);
         w.sums.add(table[PathSlot::RearWall], terms > 4);
         if (terms > 4) w.sums.add(table[PathSlot::Ceiling], false);
@@ -280,8 +254,7 @@ std::vector<RankedPlacement> BestPlacements::ranked() const {
 }
 
 BandSpread placementSpread(const PlacementSearch& search, const SweepGrid& band, Placement placement) {
-    shell::RoomSettings room;
-    const PathTable table = tableOf(search, placement, room);
+    const PathTable table = tableOf(search, placement);
     std::vector<float> level;
     level.reserve(band.size());
     sweepResponse(table, band, [&](const SweepPoint& p) { level.push_back(p.levelDb); });

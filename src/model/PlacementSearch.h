@@ -9,7 +9,6 @@
 
 #include "model/PathTable.h"
 #include "model/Sweep.h"
-#include "shell/RoomSettings.h"
 
 namespace muravel::model {
 
@@ -49,8 +48,7 @@ struct FrequencyBand {
 struct PlacementSearch {
     int16_t roomHeight = 108;  // 0: sloped ceiling
     int16_t listenDistance = 120;
-    // The surfaces of the three boundaries, the same at every distance: each
-    // placement's entry texts carry their letter, as the menu would store them.
+    // The surfaces of the three boundaries, the same at every distance.
     SurfaceTreatment floorSurface = SurfaceTreatment::Carpeted;
     SurfaceTreatment sideSurface = SurfaceTreatment::Hard;
     SurfaceTreatment rearSurface = SurfaceTreatment::Draped;
@@ -83,11 +81,9 @@ struct Placement {
 Placement placementAt(const PlacementSearch& search, int64_t index);
 int64_t placementCount(const PlacementSearch& search);
 
-// The settings the curve display would be given for a placement: the room,
-// the three distances and their entry texts with the surface letter ("33C").
-void placementSettings(const PlacementSearch& search, Placement placement, shell::RoomSettings& settings);
-// The entry text of a distance on a surface: its digits, then C or D.
-std::string placementEntryText(int16_t distance_in, SurfaceTreatment surface);
+// The room of a placement: the search's room and surfaces at the
+// placement's three distances.
+RoomGeometry placementGeometry(const PlacementSearch& search, Placement placement);
 
 // The sweep's frequencies that lie in the band, with their gains: the same
 // single-precision values the curve display steps through.

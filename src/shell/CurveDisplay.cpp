@@ -56,8 +56,8 @@ void displayCurve() {
         return;
     }
     CurveState& state = curveState();
-    state.pathTable = model::computePathTable(settings);
-    graph::openGraphScreen();
+    state.pathTable = model::computePathTable(shell::roomGeometry(settings));
+    graph::openGraphScreen(legendValues(settings));
     startCurve();
     model::sweepResponse(state.pathTable, *stepFactor,
                   [](const model::SweepPoint& point) { plotCurvePoint(point.levelDb, point.logFrequency); });

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/CurveDisplay.h"
+#include "numbers/NumberText.h"
 #include "platform/CodePage437.h"
 #include "platform/Pc.h"
 #include "printer/PrinterSetup.h"
@@ -67,8 +68,8 @@ void drawMenuTable() {
     clearRegion(5, 32, 10, 40, 0x44);
     printAt("Key       Function         Setting                  Notes", 3, 5, 0x4E);
     printAt(separator(74), 4, 3, 0x4F);
-    printAt(" 1   Room Height            " + decimalText(s.roomHeight), 5, 5, 0x4B);
-    printAt(" 2   Listening Distance     " + decimalText(s.listenDistance), 6, 5, 0x4F);
+    printAt(" 1   Room Height            " + numbers::decimalText(s.roomHeight), 5, 5, 0x4B);
+    printAt(" 2   Listening Distance     " + numbers::decimalText(s.listenDistance), 6, 5, 0x4F);
     printAt(" 3   Speaker to  FLOOR       " + s.floorEntry, 7, 5, 0x4A);
     printAt(" 4   Speaker to  SIDE wall   " + s.sideEntry, 8, 5, 0x4A);
     printAt(" 5   Speaker to  REAR wall   " + s.rearEntry, 9, 5, 0x4A);

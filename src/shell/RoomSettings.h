@@ -1,6 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "graph/GraphLabels.h"
+#include "model/PathTable.h"
+#include "model/PlacementSearch.h"
 
 namespace muravel::shell {
 
@@ -21,8 +26,20 @@ struct RoomSettings {
 
 RoomSettings& roomSettings();
 
-// The decimal text of an integer as the screens show it: a leading blank,
-// or a minus sign for a negative value.
-std::string decimalText(int value);
+// The treatment an entry text asks for: a capital C anywhere makes it
+// carpeted, else a capital D draped, else hard.
+model::SurfaceTreatment surfaceOf(std::string_view entryText);
+// The room the settings describe, as the reflection paths take it.
+model::RoomGeometry roomGeometry(const RoomSettings& settings);
+
+// The settings the curve display would be given for a placement of a
+// search: the room, the three distances and their entry texts with the
+// surface letter ("33C").
+void placementSettings(const model::PlacementSearch& search, model::Placement placement, RoomSettings& settings);
+// The entry text of a distance on a surface: its digits, then C or D.
+std::string placementEntryText(int16_t distance_in, model::SurfaceTreatment surface);
+
+// What the graph's legend shows of the settings.
+graph::LegendValues legendValues(const RoomSettings& settings);
 
 } // namespace muravel::shell

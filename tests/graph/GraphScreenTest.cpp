@@ -131,8 +131,7 @@ void expectGlyphsIntact() {
 void openGraphFor(const char* adapter, const shell::RoomSettings& settings = {}) {
     pc().reset(*platform::findAdapterProfile(adapter));
     shell::resetRunState();
-    shell::roomSettings() = settings;
-    graph::openGraphScreen();
+    graph::openGraphScreen(shell::legendValues(settings));
 }
 
 TEST(GraphScreen, FrameGridAndReferenceLinesMatchTheTableInEveryMode) {
@@ -295,7 +294,7 @@ TEST(GraphScreen, TheMenuGoesBlackBeforeTheModeSwitch) {
     pc().reset(*platform::findAdapterProfile("mda"));
     shell::resetRunState();
     shell::drawMenuScreen();
-    EXPECT_THROW(graph::openGraphScreen(), platform::FatalError);
+    EXPECT_THROW(graph::openGraphScreen(shell::legendValues(shell::roomSettings())), platform::FatalError);
     const uint16_t segment = pc().textSegment();
     for (uint16_t cell = 0; cell < 80 * 25; ++cell) {
         ASSERT_EQ(pc().peek(segment, uint16_t(cell * 2)), ' ') << "cell " << cell;

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "numbers/NumberText.h"
 #include "platform/CodePage437.h"
 #include "platform/TextScreen.h"
 #include "printer/SettingsFile.h"
@@ -138,8 +139,8 @@ std::string textScreenProblem(const std::vector<TextCell>& cells, Screen screen,
     // The table rows up to the entry field's first cell: the label, the value
     // as stored, blanks after it.
     const std::string rows[] = {
-        " 1   Room Height            " + shell::decimalText(s.roomHeight),
-        " 2   Listening Distance     " + shell::decimalText(s.listenDistance),
+        " 1   Room Height            " + numbers::decimalText(s.roomHeight),
+        " 2   Listening Distance     " + numbers::decimalText(s.listenDistance),
         " 3   Speaker to  FLOOR       " + s.floorEntry,
         " 4   Speaker to  SIDE wall   " + s.sideEntry,
         " 5   Speaker to  REAR wall   " + s.rearEntry,

@@ -13,6 +13,7 @@
 #include "host/cli/RoomOptions.h"
 #include "shell/CurveDisplay.h"
 #include "model/CurveLayout.h"
+#include "shell/RoomSettings.h"
 
 using namespace muravel;
 
@@ -95,7 +96,7 @@ int intOf(const std::string& text) { return std::stoi(text); }
 // very float the model computed.
 void expectCsvOfSettings(const std::string& csv, const shell::RoomSettings& settings, float stepFactor) {
     const auto rows = lines(csv);
-    const auto points = model::sweepPoints(model::computePathTable(settings), stepFactor);
+    const auto points = model::sweepPoints(model::computePathTable(shell::roomGeometry(settings)), stepFactor);
     ASSERT_EQ(rows.size(), points.size() + 1);
     EXPECT_EQ(rows[0], "frequency_hz,level_db,log_frequency,layout_x,layout_y");
     for (size_t i = 0; i < points.size(); ++i) {

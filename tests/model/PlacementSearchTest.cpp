@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "model/PlacementSearch.h"
+#include "shell/RoomSettings.h"
 
 using namespace muravel;
 using model::SpreadMetric;
@@ -116,7 +117,7 @@ TEST(PlacementSearch, TheBestOfASmallGridIsTheOneABruteForceSweepFinds) {
                         s.rearDistance = int16_t(rear);
                         s.rearEntry = entry(rear, c.rearLetter);
                         const HandScore score =
-                            scoreOfCurve(model::sweepPoints(model::computePathTable(s), 1.07f), search.band, metric);
+                            scoreOfCurve(model::sweepPoints(model::computePathTable(shell::roomGeometry(s)), 1.07f), search.band, metric);
                         if (score.score < bestScore) {
                             bestScore = score.score;
                             best = {int16_t(floor), int16_t(side), int16_t(rear)};
@@ -145,8 +146,8 @@ TEST(PlacementSearch, EveryPlacementHasTheLevelsOfTheCurveDisplaysSweep) {
     const std::vector<model::BandSpread> spreads = everySpread(search, 3);
     shell::RoomSettings s;
     for (int64_t i = 0; i < model::placementCount(search); ++i) {
-        model::placementSettings(search, model::placementAt(search, i), s);
-        const HandScore hand = scoreOfCurve(model::sweepPoints(model::computePathTable(s), 1.07f), search.band,
+        shell::placementSettings(search, model::placementAt(search, i), s);
+        const HandScore hand = scoreOfCurve(model::sweepPoints(model::computePathTable(shell::roomGeometry(s)), 1.07f), search.band,
                                             SpreadMetric::Range);
         const model::BandSpread& spread = spreads[size_t(i)];
         EXPECT_EQ(spread.lowest_db, hand.lowest) << i;
@@ -162,7 +163,7 @@ TEST(PlacementSearch, ThePlacementsSettingsAreTheMenusWithTheSurfaceLetters) {
     search.rear = {55, 55, 1};
     shell::RoomSettings s;
     s.floorEntry = "something longer than the field";
-    model::placementSettings(search, model::placementAt(search, 0), s);
+    shell::placementSettings(search, model::placementAt(search, 0), s);
     EXPECT_EQ(s.floorEntry, "33C");
     EXPECT_EQ(s.sideEntry, "45");
     EXPECT_EQ(s.rearEntry, "55D");
@@ -172,8 +173,8 @@ TEST(PlacementSearch, ThePlacementsSettingsAreTheMenusWithTheSurfaceLetters) {
     EXPECT_EQ(s.floorDistance, starting.floorDistance);
     EXPECT_EQ(s.sideDistance, starting.sideDistance);
     EXPECT_EQ(s.rearDistance, starting.rearDistance);
-    EXPECT_EQ(model::placementEntryText(7, SurfaceTreatment::Draped), "7D");
-    EXPECT_EQ(model::placementEntryText(0, SurfaceTreatment::Hard), "0");
+    EXPECT_EQ(shell::placementEntryText(7, SurfaceTreatment::Draped), "7D");
+    EXPECT_EQ(shell::placementEntryText(0, SurfaceTreatment::Hard), "0");
 }
 
 TEST(PlacementSearch, TheGridRunsRearFastestThenSideThenFloor) {

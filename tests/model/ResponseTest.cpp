@@ -6,6 +6,7 @@
 #include "model/CurveLayout.h"
 #include "model/Response.h"
 #include "model/Sweep.h"
+#include "shell/RoomSettings.h"
 
 using namespace muravel;
 using model::PathSlot;
@@ -55,7 +56,7 @@ PathTable directAnd(float pathDifference, SurfaceTreatment surface, int16_t term
 float levelAt(float f, const PathTable& table) { return model::levelDbOf(model::responseAt(f, table)); }
 
 TEST(Response, DefaultRoomAt21HzIs73Point21DbAtLayoutPoint66And46) {
-    const PathTable table = model::computePathTable(shell::RoomSettings{});
+    const PathTable table = model::computePathTable(shell::roomGeometry(shell::RoomSettings{}));
     const float level = levelAt(21.0f, table);
     EXPECT_NEAR(level, 73.21f, 0.005f);
     EXPECT_EQ(model::curveLayoutX(model::logFrequencyOf(21.0f)), 66);
@@ -92,7 +93,7 @@ TEST(Response, ACancelledPartialSumGoesOnFromMagnitudeOne) {
 TEST(Response, ZeroRoomHeightLeavesTheCeilingOutOfTheCurve) {
     shell::RoomSettings s;
     s.roomHeight = 0;
-    PathTable table = model::computePathTable(s);
+    PathTable table = model::computePathTable(shell::roomGeometry(s));
     ASSERT_EQ(table.termCount, 4);
     PathTable otherCeiling = table;
     otherCeiling.slots[size_t(PathSlot::Ceiling)] = {12.0f, SurfaceTreatment::Carpeted};
@@ -142,17 +143,17 @@ shell::RoomSettings inPhaseRoom(const char* floor = "1", const char* side = "1",
 }
 
 TEST(ResponseProperties, FiveHardPathsInPhaseAddTo73Point98Db) {
-    const PathTable table = model::computePathTable(inPhaseRoom());
+    const PathTable table = model::computePathTable(shell::roomGeometry(inPhaseRoom()));
     for (const model::SweepPoint& p : model::sweepPoints(table, 1.017f))
         EXPECT_NEAR(p.levelDb, 73.98f, 0.01f) << p.frequency;
     EXPECT_EQ(model::curveLayoutRow(levelAt(21.0f, table)), 42);
 }
 
 TEST(ResponseProperties, WhereThePathsReinforceAbsorptionNeverRaisesALevel) {
-    const PathTable hard = model::computePathTable(inPhaseRoom());
-    const PathTable draped = model::computePathTable(inPhaseRoom("1D", "1D", "0D"));
-    const PathTable carpeted = model::computePathTable(inPhaseRoom("1C", "1C", "0C"));
-    const PathTable mixed = model::computePathTable(inPhaseRoom("1C", "1", "0D"));
+    const PathTable hard = model::computePathTable(shell::roomGeometry(inPhaseRoom()));
+    const PathTable draped = model::computePathTable(shell::roomGeometry(inPhaseRoom("1D", "1D", "0D")));
+    const PathTable carpeted = model::computePathTable(shell::roomGeometry(inPhaseRoom("1C", "1C", "0C")));
+    const PathTable mixed = model::computePathTable(shell::roomGeometry(inPhaseRoom("1C", "1", "0D")));
     for (float f = 21.0f; f < 700.0f; f *= 1.017f) {
         EXPECT_LE(levelAt(f, draped), levelAt(f, hard)) << f;
         EXPECT_LE(levelAt(f, carpeted), levelAt(f, draped)) << f;
@@ -189,7 +190,7 @@ TEST(ResponseProperties, NoLevelLeavesTheBoundsOfItsGains) {
         s.rearDistance = int16_t(distance(random));
         s.floorEntry = room % 3 == 0 ? "C" : "";
         s.rearEntry = room % 2 == 0 ? "D" : "";
-        const PathTable table = model::computePathTable(s);
+        const PathTable table = model::computePathTable(shell::roomGeometry(s));
         for (const model::SweepPoint& p : model::sweepPoints(table, 1.07f)) {
             const model::TermGains g = model::termGainsAt(p.frequency);
             float bound = 0.0f;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "model/Sweep.h"
+#include "shell/RoomSettings.h"
 
 using namespace muravel;
 
@@ -19,7 +20,7 @@ TEST(Sweep, EachResolutionHasItsCountAndFirstSecondAndLastFrequency) {
         {"HIGH  ", 52, 21.0f, 22.47f, 661.90f},  {"VHIGH ", 102, 21.0f, 21.735f, 677.94f},
         {"SHIGH ", 209, 21.0f, 21.357f, 699.80f},
     };
-    const model::PathTable table = model::computePathTable(shell::RoomSettings{});
+    const model::PathTable table = model::computePathTable(shell::roomGeometry(shell::RoomSettings{}));
     for (const auto& c : cases) {
         const auto factor = model::stepFactorOf(c.name);
         ASSERT_TRUE(factor) << c.name;
@@ -34,7 +35,7 @@ TEST(Sweep, EachResolutionHasItsCountAndFirstSecondAndLastFrequency) {
 }
 
 TEST(Sweep, FrequenciesAreRepeatedSinglePrecisionProducts) {
-    const auto points = model::sweepPoints(model::computePathTable(shell::RoomSettings{}), 1.3f);
+    const auto points = model::sweepPoints(model::computePathTable(shell::roomGeometry(shell::RoomSettings{})), 1.3f);
     const float low[] = {21.0f, 27.3f, 35.49f, 46.137f, 59.978f, 77.972f, 101.36f,
                          131.77f, 171.30f, 222.69f, 289.50f, 376.35f, 489.26f, 636.04f};
     ASSERT_EQ(points.size(), std::size(low));
@@ -70,7 +71,7 @@ bool samePoints(const std::vector<model::SweepPoint>& a, const std::vector<model
 TEST(Sweep, GridsAndBlocksGiveThePointsOfTheSweepTakenPointByPoint) {
     shell::RoomSettings s;
     s.sideEntry = "45C";
-    const model::PathTable table = model::computePathTable(s);
+    const model::PathTable table = model::computePathTable(shell::roomGeometry(s));
     // The named resolutions run on their stored grids, any other factor on
     // frequencies worked out as it goes; a grid built for it agrees.
     for (float factor : {1.3f, 1.15f, 1.07f, 1.035f, 1.017f, 1.2f, 1.0101f}) {

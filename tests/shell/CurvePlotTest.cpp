@@ -41,7 +41,7 @@ protected:
     void open(const char* adapter) {
         pc().reset(*platform::findAdapterProfile(adapter));
         shell::resetRunState();
-        graph::openGraphScreen();
+        graph::openGraphScreen(shell::legendValues(shell::roomSettings()));
         shell::startCurve();
         before_ = pc().graphics().pixels;
     }

@@ -103,7 +103,7 @@ ComputedCurve computeCurve(const shell::RoomSettings& settings) {
         throw SettingError("--resolution '" + shownEntry(settings.resolutionName) + "': resolution must be " +
                            model::resolutionNamesText());
     curve.stepFactor = *stepFactor;
-    curve.table = model::computePathTable(settings);
+    curve.table = model::computePathTable(shell::roomGeometry(settings));
     curve.points = model::sweepPoints(curve.table, curve.stepFactor);
     return curve;
 }

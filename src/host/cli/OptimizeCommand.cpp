@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "host/cli/Commands.h"
+#include "shell/RoomSettings.h"
 
 namespace muravel::host {
 
@@ -239,9 +240,9 @@ void writeBestTable(std::ostream& out, const model::PlacementSearch& s, const mo
     const model::Placement p = model::placementAt(s, best.front().index);
     const std::string room = "muravel curve --room-height " + std::to_string(s.roomHeight) + " --listen " +
                              std::to_string(s.listenDistance) + " --resolution " + resolutionNameOf(s.stepFactor);
-    const std::string floor = model::placementEntryText(p.floor_in, s.floorSurface),
-                      side = model::placementEntryText(p.side_in, s.sideSurface),
-                      rear = model::placementEntryText(p.rear_in, s.rearSurface);
+    const std::string floor = shell::placementEntryText(p.floor_in, s.floorSurface),
+                      side = shell::placementEntryText(p.side_in, s.sideSurface),
+                      rear = shell::placementEntryText(p.rear_in, s.rearSurface);
     out << "\nThe curve of the best: " << room << " --floor " << floor << " --side " << side << " --rear " << rear
         << "\nBeside a placement of yours: " << room << " --floor F --side S --rear R --compare floor=" << floor
         << ",side=" << side << ",rear=" << rear << " --png both.png\n";
