@@ -112,14 +112,6 @@ void writePng(const std::string& path, const IndexedImage& image) {
                                               : "cannot write " + path) + ": " + written.reason);
 }
 
-std::vector<uint32_t> paletteOf(const platform::PixelScreen& screen) {
-    std::vector<uint32_t> palette;
-    const int colours = screen.colourCount == 2 ? 2 : 16;
-    palette.reserve(size_t(colours));
-    for (int n = 0; n < colours; ++n) palette.push_back(platform::displayedColour(screen, uint8_t(n)));
-    return palette;
-}
-
 namespace {
 IndexedImage imageOf(const platform::PixelScreen& screen, const std::vector<uint32_t>& palette) {
     return IndexedImage{screen.width, screen.height, screen.pixels, palette};
@@ -127,12 +119,12 @@ IndexedImage imageOf(const platform::PixelScreen& screen, const std::vector<uint
 } // namespace
 
 std::vector<uint8_t> encodePng(const platform::PixelScreen& screen) {
-    const std::vector<uint32_t> palette = paletteOf(screen);
+    const std::vector<uint32_t> palette = platform::paletteOf(screen);
     return encodePng(imageOf(screen, palette));
 }
 
 void writePng(const std::string& path, const platform::PixelScreen& screen) {
-    const std::vector<uint32_t> palette = paletteOf(screen);
+    const std::vector<uint32_t> palette = platform::paletteOf(screen);
     writePng(path, imageOf(screen, palette));
 }
 

@@ -26,10 +26,8 @@ std::vector<uint8_t> encodePng(const IndexedImage& image);
 // it cannot be written.
 void writePng(const std::string& path, const IndexedImage& image);
 
-// The colours a graphics screen shows, indexed by colour number: the 16
-// default EGA colours in the 640x350 mode, black and white in the others.
-std::vector<uint32_t> paletteOf(const platform::PixelScreen& screen);
-// The graphics screen at its own pixel size, palette index = colour number.
+// The graphics screen at its own pixel size, palette index = colour number,
+// in the screen's palette (platform::paletteOf).
 std::vector<uint8_t> encodePng(const platform::PixelScreen& screen);
 void writePng(const std::string& path, const platform::PixelScreen& screen);
 

@@ -22,4 +22,12 @@ uint32_t displayedColour(const PixelScreen& screen, uint8_t colourNumber) {
     return kPcPalette[colourNumber & 15];
 }
 
+std::vector<uint32_t> paletteOf(const PixelScreen& screen) {
+    std::vector<uint32_t> palette;
+    const int colours = screen.colourCount == 2 ? 2 : 16;
+    palette.reserve(size_t(colours));
+    for (int n = 0; n < colours; ++n) palette.push_back(displayedColour(screen, uint8_t(n)));
+    return palette;
+}
+
 } // namespace muravel::platform

@@ -47,5 +47,9 @@ ModeGeometry geometryOf(GraphMode mode);
 extern const std::array<uint32_t, 16> kPcPalette;
 // A two-colour mode shows colour 0 black and every other number white.
 uint32_t displayedColour(const PixelScreen& screen, uint8_t colourNumber);
+// The colours the screen shows, indexed by colour number: the 16 of the
+// 640x350 mode, black and white in the others. The PNG encoder, the
+// terminal's pictures and the window all show the screen in these.
+std::vector<uint32_t> paletteOf(const PixelScreen& screen);
 
 } // namespace muravel::platform

@@ -32,14 +32,14 @@ PictureOutput sixelPicture(const platform::PixelScreen& screen, const TerminalVi
         out.coveredRows = std::min(25, (image.height + view.cell.height - 1) / view.cell.height);
     }
     out.bytes = kSaveCursorAndHome;
-    out.bytes += encodeSixel(image, canvasPalette(screen));
+    out.bytes += encodeSixel(image, platform::paletteOf(screen));
     out.bytes += kRestoreCursor;
     return out;
 }
 
 PictureOutput kittyPicture(const platform::PixelScreen& screen, const TerminalView& view) {
     const IndexedImage image = pictureImage(screen, view);
-    const std::vector<uint32_t> palette = canvasPalette(screen);
+    const std::vector<uint32_t> palette = platform::paletteOf(screen);
     const std::vector<uint8_t> png = encodePng(image::IndexedImage{image.width, image.height, image.pixels, palette});
     PictureOutput out;
     out.bytes = kSaveCursorAndHome;

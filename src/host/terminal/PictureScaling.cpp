@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "image/PngWriter.h"
-
 namespace muravel::host::terminal {
 
 namespace {
@@ -35,7 +33,6 @@ IndexedImage canvasImage(const platform::PixelScreen& screen) {
     return image;
 }
 
-std::vector<uint32_t> canvasPalette(const platform::PixelScreen& screen) { return image::paletteOf(screen); }
 
 IndexedImage scaleImage(const IndexedImage& source, int width, int height) {
     if (width == source.width && height == source.height) return source;

@@ -16,8 +16,6 @@ struct IndexedImage {
 // The canvas as the display shows it: in the two-colour modes every non-zero
 // colour number is the one foreground colour, 1.
 IndexedImage canvasImage(const platform::PixelScreen& screen);
-// The palette the picture is shown in, as 0xRRGGBB: 16 colours or 2.
-std::vector<uint32_t> canvasPalette(const platform::PixelScreen& screen);
 
 // Nearest-neighbour scaling that keeps every line: each target pixel takes
 // the source pixels whose span it covers (at least the nearest one), and of

@@ -73,8 +73,8 @@ TEST(PictureScaling, TwoColourModesShowEveryNonZeroNumberAsTheForeground) {
     EXPECT_EQ(im.at(1, 1), 1);
     EXPECT_EQ(im.at(2, 1), 1);
     EXPECT_EQ(im.at(3, 1), 0);
-    EXPECT_EQ(canvasPalette(screen), (std::vector<uint32_t>{0x000000, 0xFFFFFF}));
-    EXPECT_EQ(canvasPalette(testing::blankScreen(GraphMode::Ega640x350)).size(), 16u);
+    EXPECT_EQ(platform::paletteOf(screen), (std::vector<uint32_t>{0x000000, 0xFFFFFF}));
+    EXPECT_EQ(platform::paletteOf(testing::blankScreen(GraphMode::Ega640x350)).size(), 16u);
 }
 
 } // namespace

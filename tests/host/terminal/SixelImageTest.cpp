@@ -36,7 +36,7 @@ TEST(SixelImage, DecodesBackToTheCanvasPixelsInEveryMode) {
     for (auto mode : {GraphMode::Ega640x350, GraphMode::Cga640x200, GraphMode::Herc720x348}) {
         SCOPED_TRACE(int(mode));
         const auto screen = testing::sampleScreen(mode);
-        const std::string sixel = encodeSixel(canvasImage(screen), canvasPalette(screen));
+        const std::string sixel = encodeSixel(canvasImage(screen), platform::paletteOf(screen));
         EXPECT_TRUE(sixel.starts_with("\x1bP")) << "a 7-bit DCS";
         EXPECT_TRUE(sixel.ends_with("\x1b\\"));
         for (unsigned char byte : sixel) ASSERT_FALSE(byte >= 0x80) << "an 8-bit byte in the sixel data";
@@ -48,7 +48,7 @@ TEST(SixelImage, ABlackScreenIsStillAnImageOfItsSize) {
     if (!sixelAvailable()) GTEST_SKIP() << "built without libsixel";
     if (!haveSixel2png()) GTEST_SKIP() << "sixel2png (libsixel-bin) is not installed";
     const auto screen = testing::blankScreen(GraphMode::Ega640x350);
-    EXPECT_EQ(testing::firstDifference(decodeSixel(encodeSixel(canvasImage(screen), canvasPalette(screen))), screen, 2), "");
+    EXPECT_EQ(testing::firstDifference(decodeSixel(encodeSixel(canvasImage(screen), platform::paletteOf(screen))), screen, 2), "");
 }
 
 } // namespace
