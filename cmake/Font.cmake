@@ -62,7 +62,7 @@ add_custom_command(
   VERBATIM)
 # Listing the generated file as a source makes every compile of the library
 # wait for it.
-target_sources(muravel_core PRIVATE ${MURAVEL_FONT_GLYPHS})
+target_sources(muravel_program PRIVATE ${MURAVEL_FONT_GLYPHS})
 unset(_fonts)
 unset(_converter)
 unset(_converter_target)

@@ -1,8 +1,8 @@
 # Fuzz targets: fuzz/NAME.cpp becomes the libFuzzer program fuzz_NAME. They
 # are built only with MURAVEL_FUZZ (the `fuzz` preset: clang++ with the
-# address and undefined-behaviour sanitizers for the whole build). The library
-# gets the fuzzer's coverage instrumentation without its main(); only the fuzz
-# programs link the fuzzer itself.
+# address and undefined-behaviour sanitizers for the whole build). The
+# libraries get the fuzzer's coverage instrumentation without its main(); only
+# the fuzz programs link the fuzzer itself.
 if(NOT MURAVEL_FUZZ)
   return()
 endif()
@@ -10,8 +10,10 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "MURAVEL_FUZZ needs clang++ (libFuzzer); use the `fuzz` preset")
 endif()
 
-target_compile_options(muravel_core PRIVATE -fsanitize=fuzzer-no-link)
-# The program links the instrumented library too: give it the coverage
+foreach(library IN LISTS MURAVEL_LIBRARIES)
+  target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link)
+endforeach()
+# The program links the instrumented libraries too: give it the coverage
 # callbacks' runtime without a fuzzer main.
 target_link_options(muravel PRIVATE -fsanitize=fuzzer-no-link)
 

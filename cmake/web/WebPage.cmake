@@ -10,18 +10,20 @@ set(MURAVEL_WEB_SITE ${CMAKE_SOURCE_DIR}/build/web CACHE PATH "Where the web bui
 
 add_compile_options(-fexceptions)
 
-file(GLOB_RECURSE MURAVEL_PROGRAM_SOURCES CONFIGURE_DEPENDS
-  src/platform/*.cpp src/textui/*.cpp src/graph/*.cpp src/model/*.cpp
-  src/printer/*.cpp src/shell/*.cpp)
+# The program's folders, as the native build's muravel_program has them; the
+# whole-room model serves host commands only and is left out.
+set(MURAVEL_PROGRAM_SOURCES "")
+foreach(folder IN ITEMS numbers platform textui graph printer model shell printjob)
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS src/${folder}/*.cpp)
+  list(APPEND MURAVEL_PROGRAM_SOURCES ${_sources})
+endforeach()
 # The placement search serves the optimize command only, which the page does
 # not have (and it writes reals with to_chars, which the web build's C++
 # library lacks).
 list(FILTER MURAVEL_PROGRAM_SOURCES EXCLUDE REGEX "src/model/PlacementSearch\\.cpp$")
-# The print-job reader and page drawing (the printed page beside the
-# screen) and the text screen's cursor shapes are the host's, but touch no
-# host library.
-list(APPEND MURAVEL_PROGRAM_SOURCES
-  src/host/PrintJobReader.cpp src/host/PageImage.cpp src/host/window/ScreenImage.cpp)
+# The text screen's cursor shapes are the window's, but touch no host
+# library.
+list(APPEND MURAVEL_PROGRAM_SOURCES src/host/window/ScreenImage.cpp)
 add_library(muravel_core STATIC ${MURAVEL_PROGRAM_SOURCES})
 target_include_directories(muravel_core PUBLIC src ${CMAKE_CURRENT_BINARY_DIR}/generated)
 

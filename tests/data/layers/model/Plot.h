@@ -1,0 +1,5 @@
+#pragma once
+#include <cmath>
+#include "numbers/Rounding.h"
+#include "model/Sweep.h"
+#include "graph/Canvas.h"

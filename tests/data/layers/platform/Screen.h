@@ -1,0 +1,3 @@
+#pragma once
+#include "Pc.h"
+#include "textui/DirectText.h"

@@ -1,0 +1,4 @@
+#pragma once
+#include "graph/Canvas.h"
+#include "model/Plot.h"
+#include "printer/PrintGraph.h"
