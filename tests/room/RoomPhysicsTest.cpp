@@ -140,7 +140,7 @@ TEST(RoomPhysics, FourBoundariesAtOrderOneHaveTheFaithfulPathDifferences) {
     const FaithfulRoom rooms[] = {faithfulRoom(108, 120, 33, 45, 55), faithfulRoom(96, 80, 20, 17, 6),
                                   faithfulRoom(120, 144, 40, 70, 83)};
     for (const FaithfulRoom& room : rooms) {
-        const model::PathTable table = model::computePathTable(room.settings);
+        const model::PathTable table = model::computePathTable(shell::roomGeometry(room.settings));
         const PerBoundary rigid = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
         const std::vector<EarlyReflection> paths =
             earlyReflections(room.spec.size, room.spec.speakers[0], room.spec.seats[0], rigid, 1, 343.0);
