@@ -201,8 +201,8 @@ TEST(PrintJobReader, AJobOfAnySizeStaysWithinTheLargestPage) {
 TEST(PrintJobReader, OnlyThePageAskedForKeepsItsDotsAndTooManyPagesStop) {
     // Three pages, each one dot in a row far down the page.
     const std::string page = "\x1B*b9000Y\x1B*b1W\x80\x0C"s;
-    const host::PrintJob all = readPrintJob(page + page + page);
-    const host::PrintJob second = readPrintJob(page + page + page, host::ReadOptions{2});
+    const printjob::PrintJob all = readPrintJob(page + page + page);
+    const printjob::PrintJob second = readPrintJob(page + page + page, printjob::ReadOptions{2});
     ASSERT_EQ(second.pages.size(), 3u);
     EXPECT_EQ(second.notes, all.notes);
     for (size_t n = 0; n < 3; ++n) {
@@ -214,10 +214,10 @@ TEST(PrintJobReader, OnlyThePageAskedForKeepsItsDotsAndTooManyPagesStop) {
     }
     EXPECT_TRUE(second.refused.empty());
 
-    const host::PrintJob many = readPrintJob(std::string(host::kMaxPages + 5, '\x0C'));
-    EXPECT_EQ(many.pages.size(), host::kMaxPages);
+    const printjob::PrintJob many = readPrintJob(std::string(printjob::kMaxPages + 5, '\x0C'));
+    EXPECT_EQ(many.pages.size(), printjob::kMaxPages);
     EXPECT_EQ(many.refused, "the job holds more than 10000 pages");
-    EXPECT_TRUE(readPrintJob(std::string(host::kMaxPages, '\x0C')).refused.empty());
+    EXPECT_TRUE(readPrintJob(std::string(printjob::kMaxPages, '\x0C')).refused.empty());
 }
 
 TEST(PrintJobReader, NothingAtAllIsNoPage) {
