@@ -24,14 +24,14 @@ list(FILTER MURAVEL_PROGRAM_SOURCES EXCLUDE REGEX "src/model/PlacementSearch\\.c
 # The text screen's cursor shapes are the window's, but touch no host
 # library.
 list(APPEND MURAVEL_PROGRAM_SOURCES src/host/window/ScreenImage.cpp)
-add_library(muravel_core STATIC ${MURAVEL_PROGRAM_SOURCES})
-target_include_directories(muravel_core PUBLIC src ${CMAKE_CURRENT_BINARY_DIR}/generated)
+add_library(muravel_program STATIC ${MURAVEL_PROGRAM_SOURCES})
+target_include_directories(muravel_program PUBLIC src ${CMAKE_CURRENT_BINARY_DIR}/generated)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../Font.cmake)
 
 set(_page ${CMAKE_SOURCE_DIR}/src/host/web/page)
 add_executable(muravel src/host/web/WebPage.cpp src/host/web/KeyTable.cpp)
-target_link_libraries(muravel PRIVATE muravel_core)
+target_link_libraries(muravel PRIVATE muravel_program)
 set_target_properties(muravel PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${MURAVEL_WEB_SITE}
                                          LINK_DEPENDS ${_page}/frontend.js)
 target_link_options(muravel PRIVATE

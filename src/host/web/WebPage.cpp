@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "host/PageImage.h"
-#include "host/PrintJobReader.h"
 #include "host/web/KeyTable.h"
 #include "host/window/ScreenImage.h"
 #include "platform/AdapterProfile.h"
@@ -28,6 +26,8 @@
 #include "platform/TextScreen.h"
 #include "printer/PrinterStatus.h"
 #include "printer/SettingsFile.h"
+#include "printjob/PageImage.h"
+#include "printjob/PrintJobReader.h"
 #include "shell/MainMenu.h"
 
 // The page's side, in frontend.js.
@@ -79,13 +79,13 @@ public:
         for (int port = 0; port < 3; ++port) {
             std::string& job = jobs_[size_t(port)];
             if (job.empty()) continue;
-            const PrintJob read = readPrintJob(job);
-            PageImage page;
+            const printjob::PrintJob read = printjob::readPrintJob(job);
+            printjob::PageImage page;
             // A picture past this many pixels (a page that claims to be
             // metres long) is not drawn; the download still has every byte.
             constexpr uint64_t kMaxPagePixels = 64ull << 20;
-            if (!read.pages.empty() && pageImagePixels(read.pages.front()) <= kMaxPagePixels)
-                page = pageImage(read.pages.front());
+            if (!read.pages.empty() && printjob::pageImagePixels(read.pages.front()) <= kMaxPagePixels)
+                page = printjob::pageImage(read.pages.front());
             muravel_js_print_job(port + 1, reinterpret_cast<const uint8_t*>(job.data()), int(job.size()), page.width,
                                  page.height, page.pixels.data(), int(read.pages.size()));
             job.clear();
