@@ -53,6 +53,13 @@ TerminalEnvironment environmentFromProcess() {
             variable("TMUX"), variable("STY"), variable("MURAVEL_GRAPHICS")};
 }
 
+AltKeyHandling altKeyHandling(const TerminalEnvironment& env, const std::string& xtermVersion) {
+    AltKeyHandling alt;
+    alt.askForEscape = env.term.rfind("xterm", 0) == 0;
+    alt.eightBitIsAlt = !xtermVersion.empty() && env.tmux.empty() && env.screenSession.empty();
+    return alt;
+}
+
 void noteReply(TerminalReplies& replies, const TerminalReply& reply) {
     const auto& p = reply.params;
     switch (reply.kind) {

@@ -24,6 +24,18 @@ struct TerminalEnvironment {
 };
 TerminalEnvironment environmentFromProcess();
 
+// How the terminal sends Alt. xterm as it starts sends Alt as the eighth bit
+// of the character unless asked for ESC first (mode 1036); the terminals
+// that call themselves xterm take the request too, or ignore it. Where xterm
+// itself still sends the eighth bit (a resource forbids the request), such
+// characters are Alt.
+struct AltKeyHandling {
+    bool askForEscape = false;  // CSI ? 1036 h at start, the old setting back at exit
+    bool eightBitIsAlt = false;
+};
+// `xtermVersion` is XTERM_VERSION, set by xterm itself.
+AltKeyHandling altKeyHandling(const TerminalEnvironment& env, const std::string& xtermVersion);
+
 // What the terminal answered to the start-up queries; absent fields were not
 // answered in time.
 struct TerminalReplies {

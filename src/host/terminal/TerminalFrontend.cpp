@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,30 @@
 namespace muravel::host::terminal {
 
 namespace {
+
+std::string cannotShowScreenMessage(const std::string& term, const std::string& why) {
+    return "this terminal (TERM=" + (term.empty() ? std::string("not set") : term) +
+           ") cannot show the program's screen: " + why +
+           ".\nRun 'muravel --window' for a window of its own, or 'muravel curve' for the curve without a screen.";
+}
+
+// The screen needs a terminal that places the cursor anywhere; a dumb one
+// (or one this machine has no description of) would show a scroll of
+// fragments.
+void checkCanShowScreen(const std::string& term) {
+    if (term.empty() || term == "dumb") throw std::runtime_error(cannotShowScreenMessage(term, "it has no cursor addressing"));
+    int error = 0;
+    TERMINAL* previous = cur_term;
+    if (setupterm(term.c_str(), STDOUT_FILENO, &error) != OK) {
+        throw std::runtime_error(cannotShowScreenMessage(term, "it is unknown here"));
+    }
+    const char* address = tigetstr(const_cast<char*>("cup"));
+    const bool canAddress = address && address != reinterpret_cast<const char*>(-1);
+    del_curterm(cur_term);
+    set_curterm(previous);
+    if (!canAddress) throw std::runtime_error(cannotShowScreenMessage(term, "it has no cursor addressing"));
+}
+
 // How long a lone ESC (or ESC [, ESC O) waits for the rest of a key
 // sequence before it is a key of its own.
 constexpr int kEscapeWaitMs = 25;
@@ -50,21 +75,120 @@ void TerminalFrontend::start() {
     } catch (const std::invalid_argument& error) {
         throw std::runtime_error(error.what());
     }
+    // Before anything is sent: a terminal that cannot place the cursor
+    // cannot show the screen, and gets no queries either.
+    checkCanShowScreen(env.term);
     std::setlocale(LC_ALL, "");
     installSignalHandlers();
+    termios shellMode{};
+    const bool haveShellMode = tcgetattr(STDIN_FILENO, &shellMode) == 0;
     screen_ = newterm(nullptr, stdout, stdin);
-    if (!screen_) throw std::runtime_error("cannot drive this terminal (TERM is not set or unknown)");
+    if (!screen_) throw std::runtime_error(cannotShowScreenMessage(env.term, "it is unknown here"));
     started_ = true;
     cbreak();
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, FALSE);  // the keys are decoded from the raw bytes here
+    enterRawMode();
     if (has_colors()) start_color();
     colours_.setup();
     cursorShapeCap_ = tigetstr(const_cast<char*>("Ss"));
     if (cursorShapeCap_ == reinterpret_cast<const char*>(-1)) cursorShapeCap_ = nullptr;
+    const char* xtermVersion = std::getenv("XTERM_VERSION");
+    alt_ = altKeyHandling(env, xtermVersion ? xtermVersion : "");
+    decoder_.setOptions(KeyDecoder::Options{alt_.eightBitIsAlt});
+    enterTerminalModes();
+    if (haveShellMode) setEmergencyRestore(STDOUT_FILENO, shellMode, emergencyBytes());
     detectGraphics(env);
+}
+
+// The terminal's own line discipline is left only the signal keys: Ctrl+C
+// ends the program, Ctrl+Z suspends it, Ctrl+backslash quits. Flow control
+// is off, so Ctrl+S and Ctrl+Q are keys (and output is never held up by a
+// stray Ctrl+S); so are Ctrl+V and Ctrl+O.
+void TerminalFrontend::enterRawMode() {
+    termios mode{};
+    if (tcgetattr(STDIN_FILENO, &mode) != 0) return;
+    mode.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY | ISTRIP | INLCR | IGNCR | ICRNL | PARMRK);
+    mode.c_lflag &= ~tcflag_t(ICANON | ECHO | IEXTEN);
+    mode.c_lflag |= ISIG;
+    mode.c_cflag |= CS8;
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+    def_prog_mode();  // curses sets this mode again after a suspension
+}
+
+// The title is kept on the terminal's title stack and given back at exit;
+// xterm's Alt is asked to send ESC, and its old setting saved.
+void TerminalFrontend::enterTerminalModes() {
+    std::string modes = "\x1b[22;0t";
+    if (alt_.askForEscape) modes += "\x1b[?1036s\x1b[?1036h";
+    modes += titleSequence(title_);
+    TerminalOutputScope output;
+    writeAll(STDOUT_FILENO, modes);
+}
+
+void TerminalFrontend::leaveTerminalModes() {
+    std::string modes;
+    if (alt_.askForEscape) modes += "\x1b[?1036r";
+    modes += "\x1b[23;0t";
+    TerminalOutputScope output;
+    writeAll(STDOUT_FILENO, modes);
+}
+
+std::string TerminalFrontend::titleSequence(const std::string& title) {
+    std::string clean;
+    for (char c : title)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) clean += c;
+    return "\x1b]2;" + clean + "\x07";
+}
+
+void TerminalFrontend::setTitle(const std::string& title) {
+    title_ = title;
+    if (!started_) return;
+    TerminalOutputScope output;
+    writeAll(STDOUT_FILENO, titleSequence(title_));
+}
+
+// What stop() sends, for the signal handler that must do without it.
+std::string TerminalFrontend::emergencyBytes() const {
+    auto cap = [](const char* name) {
+        const char* value = tigetstr(const_cast<char*>(name));
+        return value && value != reinterpret_cast<const char*>(-1) ? std::string(value) : std::string();
+    };
+    // CAN first: it ends any sequence the terminal was in the middle of.
+    std::string bytes = "\x18";
+    bytes += cap("sgr0");
+    bytes += cap("oc");
+    bytes += cap("Se");
+    bytes += cap("cnorm");
+    bytes += cap("rmcup");
+    if (alt_.askForEscape) bytes += "\x1b[?1036r";
+    bytes += "\x1b[23;0t";
+    return bytes;
+}
+
+void TerminalFrontend::suspend() {
+    leaveGraph();
+    leaveTerminalModes();
+    if (cursorStyle_ >= 0) resetCursorShape();
+    {
+        TerminalOutputScope output;
+        endwin();
+    }
+    stopProcess();
+    resume();
+}
+
+// Back from a suspension (or a stop by another's signal): the terminal may
+// have been used meanwhile, so its mode and the whole screen are set again.
+void TerminalFrontend::resume() {
+    reset_prog_mode();
+    enterTerminalModes();
+    cursorStyle_ = -1;
+    handleResize();
 }
 
 void TerminalFrontend::detectGraphics(const TerminalEnvironment& env) {
@@ -122,15 +246,21 @@ void TerminalFrontend::stop() {
         refresh();
     }
     graph_.reset();
-    if (cursorStyle_ >= 0) {
-        const char* reset = tigetstr(const_cast<char*>("Se"));
-        if (reset && reset != reinterpret_cast<const char*>(-1)) putp(reset);
-    }
+    TerminalOutputScope output;
+    if (cursorStyle_ >= 0) resetCursorShape();
     curs_set(1);
     std::fflush(stdout);  // the shape reset goes out through stdio, curses writes past it
     endwin();
+    leaveTerminalModes();
     delscreen(screen_);
     screen_ = nullptr;
+    clearEmergencyRestore();
+}
+
+void TerminalFrontend::resetCursorShape() {
+    const char* reset = tigetstr(const_cast<char*>("Se"));
+    if (reset && reset != reinterpret_cast<const char*>(-1)) putp(reset);
+    std::fflush(stdout);
 }
 
 bool TerminalFrontend::tooSmall() const { return LINES < 25 || COLS < 80; }
@@ -187,6 +317,7 @@ void TerminalFrontend::applyCursorShape(const platform::Pc& pc) {
 }
 
 void TerminalFrontend::present(platform::Pc& pc) {
+    TerminalOutputScope output;
     if (tooSmall()) {
         leaveGraph();
         presentTooSmall();
@@ -230,7 +361,9 @@ void TerminalFrontend::readInput(int timeoutMs) {
     if (ready < 0 && errno != EINTR) throw std::runtime_error("cannot read the terminal");
     while (int sig = takeSignal()) {
         if (isTerminating(sig)) throw TerminatedBySignal{sig};
-        handleResize();
+        if (sig == SIGTSTP) suspend();
+        else if (sig == SIGCONT) resume();
+        else handleResize();
     }
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
         char bytes[512];

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct screen;
@@ -33,8 +34,18 @@ public:
     void stop() override;
     void waitForKey(platform::Pc& pc) override;
     void pollKeys(platform::Pc& pc) override;
+    // The terminal's title while the program runs.
+    void setTitle(const std::string& title);
 
 private:
+    void enterRawMode();
+    void enterTerminalModes();
+    void leaveTerminalModes();
+    void resetCursorShape();
+    void suspend();
+    void resume();
+    std::string emergencyBytes() const;
+    static std::string titleSequence(const std::string& title);
     void present(platform::Pc& pc);
     void presentText(const platform::Pc& pc);
     void presentTooSmall();
@@ -59,6 +70,8 @@ private:
     TerminalColours colours_;
     std::unique_ptr<GraphPresenter> graph_;
     TerminalCapabilities caps_;
+    AltKeyHandling alt_;
+    std::string title_ = "MURAVEL";
     TerminalReplies replies_;
     WindowSize window_;
     std::vector<platform::PcKey> heldKeys_;  // typed while the terminal was asked

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -99,8 +100,11 @@ void WindowFrontend::stop() {
 }
 
 void WindowFrontend::checkSignals() {
-    while (int sig = takeSignal())
+    while (int sig = takeSignal()) {
         if (isTerminating(sig)) throw TerminatedBySignal{sig};
+        if (sig == SIGTSTP) stopProcess();
+        if (sig == SIGCONT) needsDraw_ = true;
+    }
 }
 
 int WindowFrontend::waitTimeout(const platform::Pc& pc) const {
