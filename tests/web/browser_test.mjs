@@ -233,6 +233,18 @@ try {
   check(sizeOk && differing === 0, `the canvas shows the graph of curve --png pixel for pixel (${shown.width}x${shown.height})`,
         sizeOk ? `${differing} pixels differ, ${firstDifference}` : `size ${shown.width}x${shown.height}`);
 
+  // The same at twice the pixel density: the canvas takes the display's
+  // pixels and still shows every PC pixel as it is.
+  await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 2 });
+  const dense = await became(() => {
+    const canvas = document.getElementById('screen');
+    return canvas.width === Math.round(canvas.getBoundingClientRect().width * 2) && canvas.width > 1000;
+  });
+  const shownDense = await page.evaluate(() => Module.muravelPage.shownPixels());
+  check(dense && shownDense.pixels.every((rgb, i) => rgb === expectedPng.palette[expectedPng.indices[i]]),
+        'at twice the pixel density the canvas has the display\'s pixels and shows the same graph');
+  await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
+
   // The graph saved as PNG: the same palette and colour numbers.
   await page.click('#save-png');
   const saved = decodePng(fs.readFileSync(await downloaded('MURAVEL.PNG')));

@@ -19,6 +19,7 @@
   let cursorOn = true;
   let shownVersion = -1;
   let shownGraphics = -1;
+  let fittedRatio = 0;        // the pixel density the canvas was sized for
 
   // The screen struct of WebPage.cpp, 32-bit fields in order.
   function readScreen() {
@@ -102,6 +103,7 @@
     const cssWidth = Math.max(320, Math.floor(Math.min(box.width, room * 4 / 3)));
     const cssHeight = Math.floor(cssWidth * 3 / 4);
     const ratio = window.devicePixelRatio || 1;
+    fittedRatio = ratio;
     display.style.width = cssWidth + 'px';
     display.style.height = cssHeight + 'px';
     const w = Math.round(cssWidth * ratio), h = Math.round(cssHeight * ratio);
@@ -350,6 +352,7 @@
     pcCanvas = document.createElement('canvas');
     new ResizeObserver(fitDisplay).observe(display.parentElement);
     window.addEventListener('resize', fitDisplay);
+
     document.addEventListener('keydown', onKeyDown);
     display.addEventListener('mousedown', () => display.focus({ preventScroll: true }));
     document.getElementById('save-png').addEventListener('click', async () => {
@@ -357,8 +360,11 @@
       if (png) download(png, 'MURAVEL.PNG');
       display.focus({ preventScroll: true });
     });
-    // The PC's cursor blinks about twice a second.
+    // The PC's cursor blinks about twice a second. A change of the display's
+    // pixel density (another monitor) need not resize anything, so it is
+    // looked for at the same pace.
     setInterval(() => {
+      if ((window.devicePixelRatio || 1) !== fittedRatio) fitDisplay();
       if (!screen || screen.graphics || !screen.cursorVisible) return;
       cursorOn = !cursorOn;
       compose();
