@@ -6,121 +6,106 @@ namespace muravel::host::web {
 
 namespace {
 
-constexpr KeyCell NO {};                              // nothing
-constexpr KeyCell TX {KeyCell::Kind::Text, {}};       // typed text
-constexpr KeyCell K(uint8_t character, uint8_t scan) { return {KeyCell::Kind::Key, {character, scan}}; }
-
-// The PC keyboard as the BIOS read it through INT 16h function 00h (IBM scan
-// code set 1; the grey keys of the enhanced keyboard give what their keypad
-// twins give there), by the browser's names of the physical keys (the UI
-// Events KeyboardEvent code values, which name a key by where it sits on a
-// US keyboard, whatever the layout). The Shift, Ctrl and Alt columns follow
-// the BIOS's own translation tables: Alt wins over Ctrl, Ctrl over Shift.
-// Printable keys without Ctrl or Alt give the character the layout types.
+// The browser's names of the physical keys (the UI Events KeyboardEvent code
+// values, which name a key by where it sits on a US keyboard, whatever the
+// layout) for the keys of the PC keyboard; what each gives is the PC
+// keyboard's own table (platform/KeyboardTable), as in the other frontends.
 //
-//  browser code           PC    plain        Shift        Ctrl         Alt
+//  browser code           PC    grey
 const std::vector<KeyRow> kTable = {
-    {"Escape",           0x01, K(0x1B,0x01), K(0x1B,0x01), K(0x1B,0x01), NO},
-    {"Digit1",           0x02, TX,           TX,           NO,           K(0x00,0x78)},
-    {"Digit2",           0x03, TX,           TX,           K(0x00,0x03), K(0x00,0x79)},
-    {"Digit3",           0x04, TX,           TX,           NO,           K(0x00,0x7A)},
-    {"Digit4",           0x05, TX,           TX,           NO,           K(0x00,0x7B)},
-    {"Digit5",           0x06, TX,           TX,           NO,           K(0x00,0x7C)},
-    {"Digit6",           0x07, TX,           TX,           K(0x1E,0x07), K(0x00,0x7D)},
-    {"Digit7",           0x08, TX,           TX,           NO,           K(0x00,0x7E)},
-    {"Digit8",           0x09, TX,           TX,           NO,           K(0x00,0x7F)},
-    {"Digit9",           0x0A, TX,           TX,           NO,           K(0x00,0x80)},
-    {"Digit0",           0x0B, TX,           TX,           NO,           K(0x00,0x81)},
-    {"Minus",            0x0C, TX,           TX,           K(0x1F,0x0C), K(0x00,0x82)},
-    {"Equal",            0x0D, TX,           TX,           NO,           K(0x00,0x83)},
-    {"Backspace",        0x0E, K(0x08,0x0E), K(0x08,0x0E), K(0x7F,0x0E), NO},
-    {"Tab",              0x0F, K(0x09,0x0F), K(0x00,0x0F), NO,           NO},
-    {"KeyQ",             0x10, TX,           TX,           K(0x11,0x10), K(0x00,0x10)},
-    {"KeyW",             0x11, TX,           TX,           K(0x17,0x11), K(0x00,0x11)},
-    {"KeyE",             0x12, TX,           TX,           K(0x05,0x12), K(0x00,0x12)},
-    {"KeyR",             0x13, TX,           TX,           K(0x12,0x13), K(0x00,0x13)},
-    {"KeyT",             0x14, TX,           TX,           K(0x14,0x14), K(0x00,0x14)},
-    {"KeyY",             0x15, TX,           TX,           K(0x19,0x15), K(0x00,0x15)},
-    {"KeyU",             0x16, TX,           TX,           K(0x15,0x16), K(0x00,0x16)},
-    {"KeyI",             0x17, TX,           TX,           K(0x09,0x17), K(0x00,0x17)},
-    {"KeyO",             0x18, TX,           TX,           K(0x0F,0x18), K(0x00,0x18)},
-    {"KeyP",             0x19, TX,           TX,           K(0x10,0x19), K(0x00,0x19)},
-    {"BracketLeft",      0x1A, TX,           TX,           K(0x1B,0x1A), NO},
-    {"BracketRight",     0x1B, TX,           TX,           K(0x1D,0x1B), NO},
-    {"Enter",            0x1C, K(0x0D,0x1C), K(0x0D,0x1C), K(0x0A,0x1C), NO},
-    {"KeyA",             0x1E, TX,           TX,           K(0x01,0x1E), K(0x00,0x1E)},
-    {"KeyS",             0x1F, TX,           TX,           K(0x13,0x1F), K(0x00,0x1F)},
-    {"KeyD",             0x20, TX,           TX,           K(0x04,0x20), K(0x00,0x20)},
-    {"KeyF",             0x21, TX,           TX,           K(0x06,0x21), K(0x00,0x21)},
-    {"KeyG",             0x22, TX,           TX,           K(0x07,0x22), K(0x00,0x22)},
-    {"KeyH",             0x23, TX,           TX,           K(0x08,0x23), K(0x00,0x23)},
-    {"KeyJ",             0x24, TX,           TX,           K(0x0A,0x24), K(0x00,0x24)},
-    {"KeyK",             0x25, TX,           TX,           K(0x0B,0x25), K(0x00,0x25)},
-    {"KeyL",             0x26, TX,           TX,           K(0x0C,0x26), K(0x00,0x26)},
-    {"Semicolon",        0x27, TX,           TX,           NO,           NO},
-    {"Quote",            0x28, TX,           TX,           NO,           NO},
-    {"Backquote",        0x29, TX,           TX,           NO,           NO},
-    {"Backslash",        0x2B, TX,           TX,           K(0x1C,0x2B), NO},
-    {"KeyZ",             0x2C, TX,           TX,           K(0x1A,0x2C), K(0x00,0x2C)},
-    {"KeyX",             0x2D, TX,           TX,           K(0x18,0x2D), K(0x00,0x2D)},
-    {"KeyC",             0x2E, TX,           TX,           K(0x03,0x2E), K(0x00,0x2E)},
-    {"KeyV",             0x2F, TX,           TX,           K(0x16,0x2F), K(0x00,0x2F)},
-    {"KeyB",             0x30, TX,           TX,           K(0x02,0x30), K(0x00,0x30)},
-    {"KeyN",             0x31, TX,           TX,           K(0x0E,0x31), K(0x00,0x31)},
-    {"KeyM",             0x32, TX,           TX,           K(0x0D,0x32), K(0x00,0x32)},
-    {"Comma",            0x33, TX,           TX,           NO,           NO},
-    {"Period",           0x34, TX,           TX,           NO,           NO},
-    {"Slash",            0x35, TX,           TX,           NO,           NO},
-    {"NumpadMultiply",   0x37, K(0x2A,0x37), K(0x2A,0x37), NO,           NO},
-    {"Space",            0x39, TX,           TX,           K(0x20,0x39), K(0x20,0x39)},
-    {"F1",               0x3B, K(0x00,0x3B), K(0x00,0x54), K(0x00,0x5E), K(0x00,0x68)},
-    {"F2",               0x3C, K(0x00,0x3C), K(0x00,0x55), K(0x00,0x5F), K(0x00,0x69)},
-    {"F3",               0x3D, K(0x00,0x3D), K(0x00,0x56), K(0x00,0x60), K(0x00,0x6A)},
-    {"F4",               0x3E, K(0x00,0x3E), K(0x00,0x57), K(0x00,0x61), K(0x00,0x6B)},
-    {"F5",               0x3F, K(0x00,0x3F), K(0x00,0x58), K(0x00,0x62), K(0x00,0x6C)},
-    {"F6",               0x40, K(0x00,0x40), K(0x00,0x59), K(0x00,0x63), K(0x00,0x6D)},
-    {"F7",               0x41, K(0x00,0x41), K(0x00,0x5A), K(0x00,0x64), K(0x00,0x6E)},
-    {"F8",               0x42, K(0x00,0x42), K(0x00,0x5B), K(0x00,0x65), K(0x00,0x6F)},
-    {"F9",               0x43, K(0x00,0x43), K(0x00,0x5C), K(0x00,0x66), K(0x00,0x70)},
-    {"F10",              0x44, K(0x00,0x44), K(0x00,0x5D), K(0x00,0x67), K(0x00,0x71)},
-    {"Numpad7",          0x47, K(0x00,0x47), K(0x37,0x47), K(0x00,0x77), NO,           true},
-    {"Numpad8",          0x48, K(0x00,0x48), K(0x38,0x48), NO,           NO,           true},
-    {"Numpad9",          0x49, K(0x00,0x49), K(0x39,0x49), K(0x00,0x84), NO,           true},
-    {"NumpadSubtract",   0x4A, K(0x2D,0x4A), K(0x2D,0x4A), NO,           NO},
-    {"Numpad4",          0x4B, K(0x00,0x4B), K(0x34,0x4B), K(0x00,0x73), NO,           true},
-    {"Numpad5",          0x4C, NO,           K(0x35,0x4C), NO,           NO,           true},
-    {"Numpad6",          0x4D, K(0x00,0x4D), K(0x36,0x4D), K(0x00,0x74), NO,           true},
-    {"NumpadAdd",        0x4E, K(0x2B,0x4E), K(0x2B,0x4E), NO,           NO},
-    {"Numpad1",          0x4F, K(0x00,0x4F), K(0x31,0x4F), K(0x00,0x75), NO,           true},
-    {"Numpad2",          0x50, K(0x00,0x50), K(0x32,0x50), NO,           NO,           true},
-    {"Numpad3",          0x51, K(0x00,0x51), K(0x33,0x51), K(0x00,0x76), NO,           true},
-    {"Numpad0",          0x52, K(0x00,0x52), K(0x30,0x52), NO,           NO,           true},
-    {"NumpadDecimal",    0x53, K(0x00,0x53), K(0x2E,0x53), NO,           NO,           true},
-    {"IntlBackslash",    0x56, TX,         TX,           NO,           NO},
-    {"F11",              0x85, K(0x00,0x85), K(0x00,0x87), K(0x00,0x89), K(0x00,0x8B)},
-    {"F12",              0x86, K(0x00,0x86), K(0x00,0x88), K(0x00,0x8A), K(0x00,0x8C)},
+    {"Escape",           0x01},
+    {"Digit1",           0x02},
+    {"Digit2",           0x03},
+    {"Digit3",           0x04},
+    {"Digit4",           0x05},
+    {"Digit5",           0x06},
+    {"Digit6",           0x07},
+    {"Digit7",           0x08},
+    {"Digit8",           0x09},
+    {"Digit9",           0x0A},
+    {"Digit0",           0x0B},
+    {"Minus",            0x0C},
+    {"Equal",            0x0D},
+    {"Backspace",        0x0E},
+    {"Tab",              0x0F},
+    {"KeyQ",             0x10},
+    {"KeyW",             0x11},
+    {"KeyE",             0x12},
+    {"KeyR",             0x13},
+    {"KeyT",             0x14},
+    {"KeyY",             0x15},
+    {"KeyU",             0x16},
+    {"KeyI",             0x17},
+    {"KeyO",             0x18},
+    {"KeyP",             0x19},
+    {"BracketLeft",      0x1A},
+    {"BracketRight",     0x1B},
+    {"Enter",            0x1C},
+    {"KeyA",             0x1E},
+    {"KeyS",             0x1F},
+    {"KeyD",             0x20},
+    {"KeyF",             0x21},
+    {"KeyG",             0x22},
+    {"KeyH",             0x23},
+    {"KeyJ",             0x24},
+    {"KeyK",             0x25},
+    {"KeyL",             0x26},
+    {"Semicolon",        0x27},
+    {"Quote",            0x28},
+    {"Backquote",        0x29},
+    {"Backslash",        0x2B},
+    {"KeyZ",             0x2C},
+    {"KeyX",             0x2D},
+    {"KeyC",             0x2E},
+    {"KeyV",             0x2F},
+    {"KeyB",             0x30},
+    {"KeyN",             0x31},
+    {"KeyM",             0x32},
+    {"Comma",            0x33},
+    {"Period",           0x34},
+    {"Slash",            0x35},
+    {"NumpadMultiply",   0x37},
+    {"Space",            0x39},
+    {"F1",               0x3B},
+    {"F2",               0x3C},
+    {"F3",               0x3D},
+    {"F4",               0x3E},
+    {"F5",               0x3F},
+    {"F6",               0x40},
+    {"F7",               0x41},
+    {"F8",               0x42},
+    {"F9",               0x43},
+    {"F10",              0x44},
+    {"Numpad7",          0x47},
+    {"Numpad8",          0x48},
+    {"Numpad9",          0x49},
+    {"NumpadSubtract",   0x4A},
+    {"Numpad4",          0x4B},
+    {"Numpad5",          0x4C},
+    {"Numpad6",          0x4D},
+    {"NumpadAdd",        0x4E},
+    {"Numpad1",          0x4F},
+    {"Numpad2",          0x50},
+    {"Numpad3",          0x51},
+    {"Numpad0",          0x52},
+    {"NumpadDecimal",    0x53},
+    {"IntlBackslash",    0x56},
+    {"F11",              0x85},
+    {"F12",              0x86},
     // The grey keys of the enhanced keyboard.
-    {"NumpadEnter",      0x1C, K(0x0D,0x1C), K(0x0D,0x1C), K(0x0A,0x1C), NO},
-    {"NumpadDivide",     0x35, K(0x2F,0x35), K(0x2F,0x35), NO,           NO},
-    {"Home",             0x47, K(0x00,0x47), K(0x00,0x47), K(0x00,0x77), NO},
-    {"ArrowUp",          0x48, K(0x00,0x48), K(0x00,0x48), NO,           NO},
-    {"PageUp",           0x49, K(0x00,0x49), K(0x00,0x49), K(0x00,0x84), NO},
-    {"ArrowLeft",        0x4B, K(0x00,0x4B), K(0x00,0x4B), K(0x00,0x73), NO},
-    {"ArrowRight",       0x4D, K(0x00,0x4D), K(0x00,0x4D), K(0x00,0x74), NO},
-    {"End",              0x4F, K(0x00,0x4F), K(0x00,0x4F), K(0x00,0x75), NO},
-    {"ArrowDown",        0x50, K(0x00,0x50), K(0x00,0x50), NO,           NO},
-    {"PageDown",         0x51, K(0x00,0x51), K(0x00,0x51), K(0x00,0x76), NO},
-    {"Insert",           0x52, K(0x00,0x52), K(0x00,0x52), NO,           NO},
-    {"Delete",           0x53, K(0x00,0x53), K(0x00,0x53), NO,           NO},
+    {"NumpadEnter",      0x1C, true},
+    {"NumpadDivide",     0x35, true},
+    {"Home",             0x47, true},
+    {"ArrowUp",          0x48, true},
+    {"PageUp",           0x49, true},
+    {"ArrowLeft",        0x4B, true},
+    {"ArrowRight",       0x4D, true},
+    {"End",              0x4F, true},
+    {"ArrowDown",        0x50, true},
+    {"PageDown",         0x51, true},
+    {"Insert",           0x52, true},
+    {"Delete",           0x53, true},
 };
-
-KeyCell cellFor(const KeyRow& row, Modifiers modifiers) {
-    if (modifiers.alt) return row.alt;
-    if (modifiers.ctrl) return row.ctrl;
-    bool shifted = modifiers.shift;
-    if (row.keypad && modifiers.numLock) shifted = !shifted;
-    return shifted ? row.shift : row.plain;
-}
 
 // The one code point of a KeyboardEvent.key that is a character; 0 for a
 // name ("Dead", "Shift", "Unidentified") or anything longer.
@@ -166,9 +151,16 @@ std::vector<platform::PcKey> keysOfPress(std::string_view code, std::string_view
         const char letter[] = {'K', 'e', 'y', char(typed >= 'a' ? typed - 'a' + 'A' : typed), 0};
         if (const KeyRow* letterRow = findKeyRow(letter)) row = letterRow;
     }
-    const KeyCell cell = row ? cellFor(*row, modifiers) : (modifiers.ctrl || modifiers.alt ? NO : TX);
-    if (cell.kind == KeyCell::Kind::Key) return {cell.key};
-    if (cell.kind == KeyCell::Kind::None || typed == 0) return {};
+    platform::KeyCell cell{platform::KeyCell::Kind::Text, {}};
+    if (row) {
+        const unsigned held = (modifiers.shift ? platform::ModShift : 0u) | (modifiers.ctrl ? platform::ModCtrl : 0u) |
+                              (modifiers.alt ? platform::ModAlt : 0u);
+        cell = platform::keyCellFor(row->pc(), held, modifiers.numLock);
+    } else if (modifiers.ctrl || modifiers.alt) {
+        cell = {};
+    }
+    if (cell.kind == platform::KeyCell::Kind::Key) return {cell.key};
+    if (cell.kind == platform::KeyCell::Kind::None || typed == 0) return {};
     const auto character = platform::unicodeToCp437(typed);
     // Codes below 20h would be control keys; the PC types them only with
     // Ctrl, which the table gives.

@@ -3,30 +3,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/KeyboardTable.h"
 #include "platform/Keys.h"
 
 namespace muravel::host::web {
 
-// What one key gives in one shift state, as the PC keyboard BIOS had it.
-struct KeyCell {
-    enum class Kind : uint8_t {
-        None,  // the BIOS gives nothing for this combination
-        Key,   // the pair in `key`
-        Text,  // the character the browser's layout types (dead keys and
-               // Caps Lock included), with the row's scan code
-    };
-    Kind kind = Kind::None;
-    platform::PcKey key{};
-};
-
-// One physical key: the browser's name for it (KeyboardEvent.code), the PC
-// scan code the key has, and the pair it gives plain, with Shift, with Ctrl
-// and with Alt.
+// One physical key: the browser's name for it (KeyboardEvent.code) and the
+// PC key it is (its scan code and whether it is a grey key); what it gives is
+// the PC keyboard's table.
 struct KeyRow {
     std::string_view code;
     uint8_t pcScan;
-    KeyCell plain, shift, ctrl, alt;
-    bool keypad = false;  // Num Lock swaps its plain and Shift columns
+    bool grey = false;
+    const platform::KeyboardRow& pc() const { return *platform::findKeyboardRow(pcScan, grey); }
 };
 
 const std::vector<KeyRow>& keyTable();

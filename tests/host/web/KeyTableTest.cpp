@@ -32,6 +32,7 @@ const PressCase kCases[] = {
     {"Backspace", "Backspace", "Backspace", kPlain, {{0x08, 0x0E}}},
     {"Left", "ArrowLeft", "ArrowLeft", kPlain, {{0x00, 0x4B}}},
     {"Ctrl+Left", "ArrowLeft", "ArrowLeft", kCtrl, {{0x00, 0x73}}},
+    {"Alt+Enter is the enhanced keyboard's extended key", "Enter", "Enter", kAlt, {{0x00, 0x1C}}},
     {"Ins", "Insert", "Insert", kPlain, {{0x00, 0x52}}},
     {"Alt+C clears a field", "KeyC", "c", kAlt, {{0x00, 0x2E}}},
     {"Alt+R restores it", "KeyR", "r", kAlt, {{0x00, 0x13}}},
@@ -57,10 +58,10 @@ TEST(WebKeyTable, PressesGiveThePcsKeys) {
     for (const auto& c : kCases) EXPECT_EQ(keysOfPress(c.code, c.key, c.modifiers), c.keys) << c.what;
 }
 
-TEST(WebKeyTable, EveryRowHasOneCodeAndAScanCode) {
+TEST(WebKeyTable, EveryRowIsOneKeyOfThePcKeyboard) {
     const auto& table = muravel::host::web::keyTable();
     for (size_t i = 0; i < table.size(); ++i) {
-        EXPECT_NE(table[i].pcScan, 0) << table[i].code;
+        EXPECT_NE(muravel::platform::findKeyboardRow(table[i].pcScan, table[i].grey), nullptr) << table[i].code;
         EXPECT_EQ(muravel::host::web::findKeyRow(table[i].code), &table[i]) << table[i].code << " is listed twice";
     }
 }
