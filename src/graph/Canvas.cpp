@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "graph/GraphState.h"
 #include "platform/Font.h"
 #include "platform/Pc.h"
 #include "numbers/Rounding.h"
@@ -21,15 +22,11 @@ namespace {
 constexpr int kTextRows = 25;
 constexpr int kTextColumns = 80;
 
-CanvasState state;
+GraphState* current = nullptr;
 
-// Which text cell each pixel column and row falls in, worked out once per
-// mode: marking the cells a line crosses must not cost a division a pixel.
-// A row or column beyond the 80 by 25 grid (the bottom of the 720x348 mode's
-// last row is cut) maps to no cell.
+// A pixel row or column beyond the 80 by 25 grid (the bottom of the 720x348
+// mode's last row is cut) maps to no cell.
 constexpr uint16_t kNoCell = 0xFFFF;
-std::array<uint16_t, 720> cellColumnOfX{};
-std::array<uint16_t, 350> cellBaseOfY{};
 
 [[noreturn]] void illegalFunctionCall() { throw FatalError("Illegal function call"); }
 
@@ -43,8 +40,9 @@ bool twoColour() { return screen().colourCount == 2; }
 void resetState(bool graphics, platform::GraphMode mode);
 void followPc() {
     const bool graphics = pc().inGraphicsMode();
-    if (state.graphics != graphics || (graphics && screen().mode != state.mode) ||
-        (graphics && (state.clipRight >= screen().width || state.clipBottom >= screen().height)))
+    const CanvasState& canvas = current->canvas;
+    if (!current->canvasStarted || canvas.graphics != graphics || (graphics && screen().mode != canvas.mode) ||
+        (graphics && (canvas.clipRight >= screen().width || canvas.clipBottom >= screen().height)))
         resetState(graphics, screen().mode);
 }
 
@@ -57,23 +55,24 @@ uint8_t pixelColour(int colour) {
 }
 
 void resetState(bool graphics, platform::GraphMode mode) {
-    state = CanvasState{};
-    state.graphics = graphics;
-    state.mode = mode;
+    current->canvas = CanvasState{};
+    current->canvasStarted = true;
+    current->canvas.graphics = graphics;
+    current->canvas.mode = mode;
     const PixelScreen& s = screen();
-    state.textColour = uint8_t(s.colourCount == 2 ? 1 : 15);
-    state.clipRight = s.width - 1;
-    state.clipBottom = s.height - 1;
+    current->canvas.textColour = uint8_t(s.colourCount == 2 ? 1 : 15);
+    current->canvas.clipRight = s.width - 1;
+    current->canvas.clipBottom = s.height - 1;
     // Before anything is drawn the last point is the middle of the screen.
-    state.lastX = s.width / 2;
-    state.lastY = s.height / 2;
-    for (int x = 0; x < int(cellColumnOfX.size()); ++x) {
+    current->canvas.lastX = s.width / 2;
+    current->canvas.lastY = s.height / 2;
+    for (int x = 0; x < int(current->cells.columnOfX.size()); ++x) {
         const int column = x / std::max(s.cellWidth, 1);
-        cellColumnOfX[size_t(x)] = x < s.width && column < kTextColumns ? uint16_t(column) : kNoCell;
+        current->cells.columnOfX[size_t(x)] = x < s.width && column < kTextColumns ? uint16_t(column) : kNoCell;
     }
-    for (int y = 0; y < int(cellBaseOfY.size()); ++y) {
+    for (int y = 0; y < int(current->cells.baseOfY.size()); ++y) {
         const int row = y / std::max(s.cellHeight, 1);
-        cellBaseOfY[size_t(y)] = y < s.height && row < kTextRows ? uint16_t(row * kTextColumns) : kNoCell;
+        current->cells.baseOfY[size_t(y)] = y < s.height && row < kTextRows ? uint16_t(row * kTextColumns) : kNoCell;
     }
 }
 
@@ -81,7 +80,7 @@ void resetState(bool graphics, platform::GraphMode mode) {
 // falls in is marked as crossed by a line.
 inline void putPixel(PixelScreen& s, int x, int y, uint8_t colour) {
     s.pixels[size_t(y) * size_t(s.width) + size_t(x)] = colour;
-    const uint16_t column = cellColumnOfX[size_t(x)], base = cellBaseOfY[size_t(y)];
+    const uint16_t column = current->cells.columnOfX[size_t(x)], base = current->cells.baseOfY[size_t(y)];
     if (column != kNoCell && base != kNoCell) {
         platform::GraphTextCell& cell = s.textCells[size_t(base + column)];
         if (cell.printed) cell.crossed = true;
@@ -89,7 +88,7 @@ inline void putPixel(PixelScreen& s, int x, int y, uint8_t colour) {
 }
 
 bool insideClip(int x, int y) {
-    return x >= state.clipLeft && x <= state.clipRight && y >= state.clipTop && y <= state.clipBottom;
+    return x >= current->canvas.clipLeft && x <= current->canvas.clipRight && y >= current->canvas.clipTop && y <= current->canvas.clipBottom;
 }
 
 // Cohen-Sutherland: cuts the line to the clip rectangle, each cut point
@@ -98,15 +97,15 @@ enum : unsigned { kLeft = 1, kRight = 2, kAbove = 4, kBelow = 8 };
 
 unsigned outcode(int64_t x, int64_t y) {
     unsigned code = 0;
-    if (x < state.clipLeft) code |= kLeft;
-    else if (x > state.clipRight) code |= kRight;
-    if (y < state.clipTop) code |= kAbove;
-    else if (y > state.clipBottom) code |= kBelow;
+    if (x < current->canvas.clipLeft) code |= kLeft;
+    else if (x > current->canvas.clipRight) code |= kRight;
+    if (y < current->canvas.clipTop) code |= kAbove;
+    else if (y > current->canvas.clipBottom) code |= kBelow;
     return code;
 }
 
 bool cutToClip(int64_t& x1, int64_t& y1, int64_t& x2, int64_t& y2) {
-    if (state.clipRight < state.clipLeft || state.clipBottom < state.clipTop) return false;
+    if (current->canvas.clipRight < current->canvas.clipLeft || current->canvas.clipBottom < current->canvas.clipTop) return false;
     unsigned code1 = outcode(x1, y1), code2 = outcode(x2, y2);
     while (true) {
         if ((code1 | code2) == 0) return true;
@@ -115,16 +114,16 @@ bool cutToClip(int64_t& x1, int64_t& y1, int64_t& x2, int64_t& y2) {
         const double dx = double(x2 - x1), dy = double(y2 - y1);
         int64_t x = 0, y = 0;
         if (out & kAbove) {
-            y = state.clipTop;
+            y = current->canvas.clipTop;
             x = x1 + roundHalfEven(dx * double(y - y1) / dy);
         } else if (out & kBelow) {
-            y = state.clipBottom;
+            y = current->canvas.clipBottom;
             x = x1 + roundHalfEven(dx * double(y - y1) / dy);
         } else if (out & kRight) {
-            x = state.clipRight;
+            x = current->canvas.clipRight;
             y = y1 + roundHalfEven(dy * double(x - x1) / dx);
         } else {
-            x = state.clipLeft;
+            x = current->canvas.clipLeft;
             y = y1 + roundHalfEven(dy * double(x - x1) / dx);
         }
         if (out == code1) {
@@ -188,8 +187,8 @@ void line(int x1, int y1, int x2, int y2, uint8_t colour, uint16_t style) {
         strokeLine(int(ax), int(ay), int(bx), int(by), colour, style);
         pc().markScreenChanged();
     }
-    state.lastX = x2;
-    state.lastY = y2;
+    current->canvas.lastX = x2;
+    current->canvas.lastY = y2;
 }
 
 // Repaints one text cell with a glyph and records it as printed.
@@ -197,7 +196,7 @@ void paintCell(int row, int column, uint8_t code) {
     PixelScreen& s = screen();
     const platform::CharacterSet& font = platform::characterSetOf(s.mode);
     const int x0 = (column - 1) * s.cellWidth, y0 = (row - 1) * s.cellHeight;
-    const uint8_t colour = state.textColour;
+    const uint8_t colour = current->canvas.textColour;
     for (int y = 0; y < s.cellHeight && y0 + y < s.height; ++y) {
         const uint16_t bits = font.row(code, y);
         uint8_t* out = &s.at(x0, y0 + y);
@@ -224,16 +223,19 @@ void scrollUp() {
 }
 
 void nextRow() {
-    state.textColumn = 1;
-    if (state.textRow < kTextRows) ++state.textRow;
+    current->canvas.textColumn = 1;
+    if (current->canvas.textRow < kTextRows) ++current->canvas.textRow;
     else scrollUp();
 }
 
 } // namespace
 
+GraphState& graphState() { return *current; }
+void useGraphState(GraphState& state) { current = &state; }
+
 const CanvasState& canvasState() {
     followPc();
-    return state;
+    return current->canvas;
 }
 
 void setScreenMode(platform::GraphMode mode) {
@@ -248,13 +250,13 @@ void setScreenMode(MenuTextMode) {
 
 void clearScreen() {
     followPc();
-    if (!state.graphics) {
+    if (!current->canvas.graphics) {
         textui::clearTextScreen();
         return;
     }
     PixelScreen& s = screen();
-    for (int y = state.clipTop; y <= state.clipBottom; ++y)
-        std::fill_n(&s.at(state.clipLeft, y), state.clipRight - state.clipLeft + 1, uint8_t(0));
+    for (int y = current->canvas.clipTop; y <= current->canvas.clipBottom; ++y)
+        std::fill_n(&s.at(current->canvas.clipLeft, y), current->canvas.clipRight - current->canvas.clipLeft + 1, uint8_t(0));
     // A cell wholly cleared holds nothing any more; one cleared in part
     // no longer shows its character as printed.
     for (int row = 1; row <= kTextRows; ++row) {
@@ -264,10 +266,10 @@ void clearScreen() {
             const int left = (column - 1) * s.cellWidth, top = (row - 1) * s.cellHeight;
             const int right = std::min(left + s.cellWidth, s.width) - 1;
             const int bottom = std::min(top + s.cellHeight, s.height) - 1;
-            const bool overlaps = left <= state.clipRight && right >= state.clipLeft && top <= state.clipBottom &&
-                                  bottom >= state.clipTop;
-            const bool covered = left >= state.clipLeft && right <= state.clipRight && top >= state.clipTop &&
-                                 bottom <= state.clipBottom;
+            const bool overlaps = left <= current->canvas.clipRight && right >= current->canvas.clipLeft && top <= current->canvas.clipBottom &&
+                                  bottom >= current->canvas.clipTop;
+            const bool covered = left >= current->canvas.clipLeft && right <= current->canvas.clipRight && top >= current->canvas.clipTop &&
+                                 bottom <= current->canvas.clipBottom;
             if (covered) cell = platform::GraphTextCell{};
             else if (overlaps) cell.crossed = true;
         }
@@ -277,10 +279,10 @@ void clearScreen() {
 
 void setTextColour(int foreground, std::optional<int> background) {
     followPc();
-    if (!state.graphics || twoColour()) illegalFunctionCall();
+    if (!current->canvas.graphics || twoColour()) illegalFunctionCall();
     if (foreground < 0 || foreground > 15 || (background && (*background < 0 || *background > 15)))
         illegalFunctionCall();
-    state.textColour = uint8_t(foreground);
+    current->canvas.textColour = uint8_t(foreground);
     if (background) screen().background = uint8_t(*background);
     pc().markScreenChanged();
 }
@@ -288,20 +290,20 @@ void setTextColour(int foreground, std::optional<int> background) {
 void locate(int row, int column) {
     followPc();
     if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns) illegalFunctionCall();
-    state.textRow = row;
-    state.textColumn = column;
+    current->canvas.textRow = row;
+    current->canvas.textColumn = column;
 }
 
 void printText(std::string_view text, bool newLine) {
     followPc();
-    if (state.graphics) {
-        if (!text.empty() && state.textColumn != 1 && state.textColumn - 1 + int(text.size()) > kTextColumns) nextRow();
+    if (current->canvas.graphics) {
+        if (!text.empty() && current->canvas.textColumn != 1 && current->canvas.textColumn - 1 + int(text.size()) > kTextColumns) nextRow();
         for (const char c : text) {
             // The cursor stays past the last column until a character needs
             // the next row, so text reaching column 80 does not scroll.
-            if (state.textColumn > kTextColumns) nextRow();
-            paintCell(state.textRow, state.textColumn, uint8_t(c));
-            ++state.textColumn;
+            if (current->canvas.textColumn > kTextColumns) nextRow();
+            paintCell(current->canvas.textRow, current->canvas.textColumn, uint8_t(c));
+            ++current->canvas.textColumn;
         }
         if (newLine) nextRow();
         pc().markScreenChanged();
@@ -319,8 +321,8 @@ void drawBox(float x1, float y1, float x2, float y2, int colour, uint16_t style)
     line(right, top, right, bottom, c, style);
     line(right, bottom, left, bottom, c, style);
     line(left, bottom, left, top, c, style);
-    state.lastX = right;
-    state.lastY = bottom;
+    current->canvas.lastX = right;
+    current->canvas.lastY = bottom;
 }
 
 void setPixel(float x, float y, int colour) {
@@ -331,13 +333,13 @@ void setPixel(float x, float y, int colour) {
         putPixel(screen(), px, py, c);
         pc().markScreenChanged();
     }
-    state.lastX = px;
-    state.lastY = py;
+    current->canvas.lastX = px;
+    current->canvas.lastY = py;
 }
 
 void lineFromLastPoint(float x, float y, int colour) {
     followPc();
-    line(state.lastX, state.lastY, roundHalfEven(x), roundHalfEven(y), pixelColour(colour), kSolid);
+    line(current->canvas.lastX, current->canvas.lastY, roundHalfEven(x), roundHalfEven(y), pixelColour(colour), kSolid);
 }
 
 void setClip(float x1, float y1, float x2, float y2) {
@@ -346,20 +348,20 @@ void setClip(float x1, float y1, float x2, float y2) {
     int left = roundHalfEven(x1), top = roundHalfEven(y1), right = roundHalfEven(x2), bottom = roundHalfEven(y2);
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
-    if (!state.graphics || left == right || top == bottom || left < 0 || top < 0 || right >= s.width ||
+    if (!current->canvas.graphics || left == right || top == bottom || left < 0 || top < 0 || right >= s.width ||
         bottom >= s.height)
         illegalFunctionCall();
-    state.clipSet = true;
-    state.clipLeft = left;
-    state.clipTop = top;
-    state.clipRight = right;
-    state.clipBottom = bottom;
+    current->canvas.clipSet = true;
+    current->canvas.clipLeft = left;
+    current->canvas.clipTop = top;
+    current->canvas.clipRight = right;
+    current->canvas.clipBottom = bottom;
 }
 
 int readPixel(int x, int y) {
     followPc();
     const PixelScreen& s = screen();
-    if (!state.graphics || !s.contains(x, y)) return -1;
+    if (!current->canvas.graphics || !s.contains(x, y)) return -1;
     return s.at(x, y);
 }
 

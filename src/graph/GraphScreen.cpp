@@ -4,6 +4,7 @@
 
 #include "graph/Canvas.h"
 #include "graph/GraphLabels.h"
+#include "graph/GraphState.h"
 #include "numbers/Rounding.h"
 #include "textui/TextColours.h"
 #include "textui/VideoAdapter.h"
@@ -52,10 +53,7 @@ void drawFrame(const GraphScale& scale) {
 
 } // namespace
 
-GraphScale& graphScale() {
-    static GraphScale scale;
-    return scale;
-}
+GraphScale& graphScale() { return graphState().scale; }
 
 void openGraphScreen(const LegendValues& legend) {
     const int16_t adapterKind = textui::detectVideoAdapter();

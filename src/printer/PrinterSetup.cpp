@@ -5,10 +5,12 @@
 
 namespace muravel::printer {
 
-PrinterSetup& printerSetup() {
-    static PrinterSetup setup;
-    return setup;
-}
+namespace {
+PrinterSetup* current = nullptr;
+} // namespace
+
+PrinterSetup& printerSetup() { return *current; }
+void usePrinterSetup(PrinterSetup& setup) { current = &setup; }
 
 void resetPrinterSetup() { printerSetup() = PrinterSetup{}; }
 

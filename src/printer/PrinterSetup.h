@@ -12,7 +12,10 @@ struct PrinterSetup {
     bool configured = false;    // a choice is known; never goes back to false
 };
 
+// The run's printer choice, kept in the run's state record
+// (shell::RunState), which gives its place here when the record is made.
 PrinterSetup& printerSetup();
+void usePrinterSetup(PrinterSetup& setup);
 void resetPrinterSetup();
 
 // Reads MURAVPR.INI at start, when it exists.

@@ -6,6 +6,7 @@
 #include "shell/CurvePlot.h"
 #include "model/Sweep.h"
 #include "shell/RoomSettings.h"
+#include "shell/RunState.h"
 #include "textui/DirectText.h"
 #include "textui/Keyboard.h"
 
@@ -13,16 +14,7 @@ namespace muravel::shell {
 
 namespace {
 
-// What a curve display leaves for the next one in the run.
-struct CurveState {
-    std::optional<float> stepFactor;
-    model::PathTable pathTable;
-};
-
-CurveState& curveState() {
-    static CurveState state;
-    return state;
-}
+CurveState& curveState() { return runState().curve; }
 
 // The refusal sits in the menu's empty row 21, light red on blue, until a key.
 constexpr int16_t kMessageRow = 21;

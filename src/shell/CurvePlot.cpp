@@ -6,6 +6,7 @@
 #include "numbers/Rounding.h"
 #include "printer/PrintGraph.h"
 #include "printer/PrinterSetup.h"
+#include "shell/RunState.h"
 #include "textui/Keyboard.h"
 
 namespace muravel::shell {
@@ -15,10 +16,7 @@ namespace {
 constexpr int kCurveColour = 15;
 } // namespace
 
-CurvePen& curvePen() {
-    static CurvePen pen;
-    return pen;
-}
+CurvePen& curvePen() { return runState().pen; }
 
 void startCurve() { curvePen() = CurvePen{}; }
 

@@ -37,13 +37,6 @@ std::string separator(int inner) {
 
 } // namespace
 
-void resetRunState() {
-    roomSettings() = RoomSettings{};
-    textui::resetVideoState();
-    printer::resetPrinterSetup();
-    shell::resetCurveState();
-}
-
 void drawMenuScreen() {
     textui::setTextColours(15, 1);
     textui::clearTextScreen();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/RunState.h"
+
 namespace muravel::shell {
 
 // The whole program: the start-up steps, then the menu loop until key 9.
@@ -7,8 +9,5 @@ namespace muravel::shell {
 void runProgram();
 void drawMenuScreen();
 void drawMenuTable();
-
-// A fresh run: every setting, printer choice and detection as at power-on.
-void resetRunState();
 
 } // namespace muravel::shell

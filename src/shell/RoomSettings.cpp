@@ -2,12 +2,11 @@
 
 #include <charconv>
 
+#include "shell/RunState.h"
+
 namespace muravel::shell {
 
-RoomSettings& roomSettings() {
-    static RoomSettings settings;
-    return settings;
-}
+RoomSettings& roomSettings() { return runState().settings; }
 
 model::SurfaceTreatment surfaceOf(std::string_view entryText) {
     // C is tested first, so a text holding both letters is carpeted.

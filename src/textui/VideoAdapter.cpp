@@ -7,10 +7,12 @@ namespace muravel::textui {
 using platform::pc;
 using platform::Registers;
 
-VideoState& videoState() {
-    static VideoState state;
-    return state;
-}
+namespace {
+VideoState* current = nullptr;
+} // namespace
+
+VideoState& videoState() { return *current; }
+void useVideoState(VideoState& state) { current = &state; }
 
 void resetVideoState() { videoState() = VideoState{}; }
 

@@ -13,8 +13,11 @@ struct VideoState {
     uint16_t retracePort = 0;
 };
 
+// The run's video state, kept in the run's state record (shell::RunState),
+// which gives its place here when the record is made.
 VideoState& videoState();
-void resetVideoState();  // a fresh run, for tests
+void useVideoState(VideoState& state);
+void resetVideoState();  // as before detection
 
 // Finds the display adapter on its first call and keeps the answer.
 int16_t detectVideoAdapter();
