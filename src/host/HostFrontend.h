@@ -14,10 +14,6 @@ public:
     virtual void stop() = 0;
 };
 
-// A signal that ends the program (SIGINT, SIGTERM, SIGHUP), raised out of a
-// key wait so the frontend is stopped on the way out.
-struct TerminatedBySignal {
-    int signal;
-};
+using platform::TerminatedBySignal;
 
 } // namespace muravel::host

@@ -5,40 +5,31 @@
 #include "host/PrinterPorts.h"
 #include "host/Signals.h"
 #include "shell/MainMenu.h"
+#include "shell/ProgramRun.h"
 
 namespace muravel::host {
 
 int runInteractive(HostFrontend& frontend, const platform::AdapterProfile& profile) {
-    platform::Pc& machine = platform::pc();
-    machine.reset(profile);
-    shell::resetRunState();
     HostPrinterPorts printers;
-    machine.attachPrinter(&printers);
     PrintJobsEndAtKeyWait keyboard(frontend, printers);
-    machine.attach(&keyboard);
-    int code = 0;
-    int signalSeen = 0;
-    std::string message;
-    try {
-        frontend.start();
-        shell::runProgram();
-    } catch (const platform::ProgramExit& exit) {
-        code = exit.code;
-    } catch (const platform::FatalError& error) {
-        message = error.what();
-        code = 1;
-    } catch (const TerminatedBySignal& terminated) {
-        signalSeen = terminated.signal;
-    } catch (const std::exception& error) {
-        message = error.what();
-        code = 1;
+    shell::RunEnd end;
+    {
+        shell::ProgramRun run(profile, keyboard, &printers);
+        try {
+            end = run.run([&frontend] {
+                frontend.start();
+                shell::runProgram();
+            });
+        } catch (const std::exception& error) {
+            end = {shell::RunEnd::Kind::Fatal, 0, error.what(), 0};
+        }
+        frontend.stop();
     }
-    frontend.stop();
-    machine.attach(nullptr);
-    machine.attachPrinter(nullptr);
-    if (!message.empty()) std::fprintf(stderr, "muravel: %s\n", message.c_str());
-    if (signalSeen) dieBySignal(signalSeen);
-    return code;
+    using Kind = shell::RunEnd::Kind;
+    if (end.kind == Kind::Fatal) std::fprintf(stderr, "muravel: %s\n", end.message.c_str());
+    if (end.kind == Kind::Signal) dieBySignal(end.signal);
+    if (end.kind == Kind::Exited) return end.exitCode;
+    return end.kind == Kind::Fatal ? 1 : 0;
 }
 
 } // namespace muravel::host

@@ -46,6 +46,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The frontend ends the run from inside a key wait: a script's keys ran out.
+struct ScriptEnded {};
+
+// A signal that ends the program (SIGINT, SIGTERM, SIGHUP), raised out of a
+// key wait so the frontend is stopped on the way out.
+struct TerminatedBySignal {
+    int signal;
+};
+
 // What a DOS find-first answers.
 enum class FindResult { Found, NotFound, CriticalError };
 
@@ -114,6 +123,7 @@ public:
     void attach(Frontend* frontend) { frontend_ = frontend; }
     Frontend* frontend() const { return frontend_; }
     void attachPrinter(PrinterService* printer) { printer_ = printer; }
+    PrinterService* printer() const { return printer_; }
 
     // What tests count: retrace starts waited for on port 3DAh with
     // interrupts off (one per synchronised cell access), all port reads.

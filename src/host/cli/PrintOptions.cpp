@@ -11,6 +11,7 @@
 #include "printer/PrinterSetup.h"
 #include "printer/PrinterStatus.h"
 #include "shell/MainMenu.h"
+#include "shell/ProgramRun.h"
 
 namespace muravel::host {
 
@@ -56,35 +57,19 @@ std::optional<std::string> printerTextOf(const PrintOptionTexts& texts) {
 
 std::string printedGraph(const shell::RoomSettings& settings, const platform::AdapterProfile& profile,
                          std::string_view dpiText) {
-    platform::Pc& machine = platform::pc();
-    machine.reset(profile);
-    shell::resetRunState();
-    shell::roomSettings() = settings;
-    printer::printerSetup() = {1, std::string(dpiText), true};
-
     CapturePrinter capture;
     ScriptFrontend frontend({platform::asciiKey('P'), platform::asciiKey('M')});
-    platform::Frontend* previous = machine.frontend();
-    machine.attach(&frontend);
-    machine.attachPrinter(&capture);
-    auto detach = [&] {
-        machine.attach(previous);
-        machine.attachPrinter(nullptr);
-    };
-    try {
-        shell::displayCurve();
-    } catch (const platform::FatalError& error) {
-        detach();
-        throw std::runtime_error(std::string(error.what()) + ": the " + std::string(profile.name) +
+    shell::ProgramRun run(profile, frontend, &capture);
+    run.state().settings = settings;
+    run.state().printer = {1, std::string(dpiText), true};
+    const shell::RunEnd end = run.run(shell::displayCurve);
+    using Kind = shell::RunEnd::Kind;
+    if (end.kind == Kind::Fatal)
+        throw std::runtime_error(end.message + ": the " + std::string(profile.name) +
                                  " adapter cannot show the graph screen");
-    } catch (const ScriptEnded&) {
-        detach();
-        throw std::runtime_error("the graph screen did not end on M");
-    } catch (...) {
-        detach();
-        throw;
-    }
-    detach();
+    if (end.kind == Kind::ScriptEnded) throw std::runtime_error("the graph screen did not end on M");
+    if (end.kind == Kind::Exited) throw platform::ProgramExit{end.exitCode};
+    if (end.kind == Kind::Signal) throw platform::TerminatedBySignal{end.signal};
     return capture.bytes;
 }
 

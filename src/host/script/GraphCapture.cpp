@@ -6,17 +6,13 @@
 #include "host/script/ScriptFrontend.h"
 #include "shell/CurveDisplay.h"
 #include "shell/MainMenu.h"
+#include "shell/ProgramRun.h"
 
 namespace muravel::host {
 
 platform::PixelScreen captureGraphScreen(const shell::RoomSettings& settings,
                                          const platform::AdapterProfile& profile,
                                          const std::function<void()>& drawOver) {
-    platform::Pc& machine = platform::pc();
-    machine.reset(profile);
-    shell::resetRunState();
-    shell::roomSettings() = settings;
-
     ScriptFrontend frontend({platform::asciiKey('M')});
     std::optional<platform::PixelScreen> captured;
     frontend.onWait = [&captured, &drawOver](const platform::Pc& pc) {
@@ -24,18 +20,14 @@ platform::PixelScreen captureGraphScreen(const shell::RoomSettings& settings,
         if (drawOver) drawOver();
         captured = pc.graphics();
     };
-    platform::Frontend* previous = machine.frontend();
-    machine.attach(&frontend);
-    try {
-        shell::displayCurve();
-    } catch (const ScriptEnded&) {
-        machine.attach(previous);
-        throw std::runtime_error("the graph screen did not end on M");
-    } catch (...) {
-        machine.attach(previous);
-        throw;
-    }
-    machine.attach(previous);
+    shell::ProgramRun run(profile, frontend);
+    run.state().settings = settings;
+    const shell::RunEnd end = run.run(shell::displayCurve);
+    using Kind = shell::RunEnd::Kind;
+    if (end.kind == Kind::Fatal) throw platform::FatalError(end.message);
+    if (end.kind == Kind::ScriptEnded) throw std::runtime_error("the graph screen did not end on M");
+    if (end.kind == Kind::Exited) throw platform::ProgramExit{end.exitCode};
+    if (end.kind == Kind::Signal) throw platform::TerminatedBySignal{end.signal};
     if (!captured) throw std::runtime_error("the graph screen did not open");
     return std::move(*captured);
 }

@@ -1,6 +1,7 @@
 #include "host/script/ScriptFrontend.h"
 
 #include "shell/MainMenu.h"
+#include "shell/ProgramRun.h"
 
 namespace muravel::host {
 
@@ -28,24 +29,16 @@ void ScriptFrontend::waitForKey(platform::Pc& pc) {
 }
 
 ScriptRunResult runScripted(ScriptFrontend& frontend, const platform::AdapterProfile& profile) {
-    platform::Pc& machine = platform::pc();
-    machine.reset(profile);
-    shell::resetRunState();
-    platform::Frontend* previous = machine.frontend();
-    machine.attach(&frontend);
+    shell::ProgramRun run(profile, frontend);
+    const shell::RunEnd end = run.run(shell::runProgram);
+    using Kind = shell::RunEnd::Kind;
+    if (end.kind == Kind::Signal) throw platform::TerminatedBySignal{end.signal};
     ScriptRunResult result;
-    try {
-        shell::runProgram();
-    } catch (const platform::ProgramExit& exit) {
-        result.exited = true;
-        result.exitCode = exit.code;
-    } catch (const platform::FatalError& error) {
-        result.fatal = true;
-        result.fatalMessage = error.what();
-    } catch (const ScriptEnded&) {
-        result.scriptEnded = true;
-    }
-    machine.attach(previous);
+    result.exited = end.kind == Kind::Exited;
+    result.exitCode = end.exitCode;
+    result.fatal = end.kind == Kind::Fatal;
+    result.fatalMessage = end.message;
+    result.scriptEnded = end.kind == Kind::ScriptEnded;
     return result;
 }
 

@@ -11,7 +11,7 @@ namespace muravel::host {
 // The frontend for tests and batch work: keys come from a list, one per key
 // wait, and the screen is captured at every wait. When the list is used up
 // the next wait ends the run with ScriptEnded.
-struct ScriptEnded {};
+using platform::ScriptEnded;
 
 class ScriptFrontend : public platform::Frontend {
 public:

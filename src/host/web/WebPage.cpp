@@ -29,6 +29,7 @@
 #include "printjob/PageImage.h"
 #include "printjob/PrintJobReader.h"
 #include "shell/MainMenu.h"
+#include "shell/ProgramRun.h"
 
 // The page's side, in frontend.js.
 EM_ASYNC_JS(void, muravel_js_wait_for_key, (), { await Module.muravelPage.keyArrived(); });
@@ -219,30 +220,22 @@ EMSCRIPTEN_KEEPALIVE void muravel_web_run(const char* adapter) {
     useUsualFileMask();
     const auto found = platform::findAdapterProfile(adapter ? adapter : "vga");
     const platform::AdapterProfile profile = found ? *found : platform::defaultAdapterProfile();
-    platform::Pc& machine = platform::pc();
-    machine.reset(profile);
-    shell::resetRunState();
     PageFrontend& page = frontend();
     page.settings.remember();
-    machine.attach(&page);
-    machine.attachPrinter(&page.printers);
-    int code = 0;
-    std::string message;
-    try {
-        shell::runProgram();
-    } catch (const platform::ProgramExit& exit) {
-        code = exit.code;
-    } catch (const platform::FatalError& error) {
-        message = error.what();
-        code = 1;
-    } catch (const std::exception& error) {
-        message = error.what();
-        code = 1;
+    shell::RunEnd end;
+    {
+        shell::ProgramRun run(profile, page, &page.printers);
+        try {
+            end = run.run(shell::runProgram);
+        } catch (const std::exception& error) {
+            end = {shell::RunEnd::Kind::Fatal, 0, error.what(), 0};
+        }
+        page.printers.endJobs();
+        page.settings.check();
     }
-    page.printers.endJobs();
-    page.settings.check();
-    machine.attach(nullptr);
-    machine.attachPrinter(nullptr);
+    const bool fatal = end.kind == shell::RunEnd::Kind::Fatal;
+    const int code = end.kind == shell::RunEnd::Kind::Exited ? end.exitCode : fatal ? 1 : 0;
+    const std::string message = fatal ? end.message : std::string();
     muravel_js_present();
     muravel_js_ended(code, message.c_str());
 }
