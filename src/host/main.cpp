@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     host::addCurveCommand(app);
     host::addRenderPrintCommand(app);
     host::addOptimizeCommand(app);
+    host::addRoomCommand(app);
 
     try {
         app.parse(argc, argv);

@@ -86,7 +86,8 @@ std::vector<PerBoundary> reflectionFactors(const RoomSpec& spec) {
     return r;
 }
 
-void computeRoomPressure(const RoomSpec& spec, std::vector<double>& re, std::vector<double>& im) {
+void computeRoomPressure(const RoomSpec& spec, std::vector<double>& re, std::vector<double>& im,
+                         const ResponseProgress& progress) {
     if (const auto e = checkRoomSpec(spec)) throw std::invalid_argument(*e);
     const size_t nf = spec.frequencies_hz.size();
     const ImageLattice lattice = makeImageLattice(spec.order);
@@ -96,17 +97,23 @@ void computeRoomPressure(const RoomSpec& spec, std::vector<double>& re, std::vec
     re.assign(spec.seats.size() * nf, 0.0);
     im.assign(spec.seats.size() * nf, 0.0);
     SourceImages images;
+    const size_t total = spec.speakers.size() * spec.seats.size();
+    size_t done = 0;
     for (const Point& speaker : spec.speakers) {
         placeImages(lattice, spec.size, speaker, images);
-        for (size_t s = 0; s < spec.seats.size(); ++s)
+        for (size_t s = 0; s < spec.seats.size(); ++s) {
             addImagePressure(lattice, images, gains, k, spec.seats[s], spec.spreadingLoss,
                              std::span<double>(re.data() + s * nf, nf), std::span<double>(im.data() + s * nf, nf));
+            if (progress) progress(++done, total);
+        }
     }
 }
 
-RoomResponse computeRoomResponse(const RoomSpec& spec) {
+RoomResponse computeRoomResponse(const RoomSpec& spec) { return computeRoomResponse(spec, {}); }
+
+RoomResponse computeRoomResponse(const RoomSpec& spec, const ResponseProgress& progress) {
     std::vector<double> re, im;
-    computeRoomPressure(spec, re, im);
+    computeRoomPressure(spec, re, im, progress);
     RoomResponse response;
     response.frequencies_hz = spec.frequencies_hz;
     response.seatCount = spec.seats.size();

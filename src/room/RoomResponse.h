@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,8 +63,13 @@ struct RoomResponse {
 // std::invalid_argument otherwise.
 RoomResponse computeRoomResponse(const RoomSpec& spec);
 
+// After each speaker and seat pair: how many of how many are done.
+using ResponseProgress = std::function<void(size_t done, size_t total)>;
+RoomResponse computeRoomResponse(const RoomSpec& spec, const ResponseProgress& progress);
+
 // The complex pressure sum per seat and frequency, for callers that combine
 // responses themselves: re and im laid out as RoomResponse::level_db.
-void computeRoomPressure(const RoomSpec& spec, std::vector<double>& re, std::vector<double>& im);
+void computeRoomPressure(const RoomSpec& spec, std::vector<double>& re, std::vector<double>& im,
+                         const ResponseProgress& progress = {});
 
 } // namespace muravel::room

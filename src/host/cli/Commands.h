@@ -11,5 +11,6 @@ namespace muravel::host {
 void addCurveCommand(CLI::App& app);
 void addRenderPrintCommand(CLI::App& app);
 void addOptimizeCommand(CLI::App& app);
+void addRoomCommand(CLI::App& app);
 
 } // namespace muravel::host

@@ -17,6 +17,7 @@
 
 #include "image/PngWriter.h"
 #include "host/cli/Commands.h"
+#include "host/cli/ShortestText.h"
 #include "host/cli/CurveCompare.h"
 #include "host/script/GraphCapture.h"
 #include "shell/CurveDisplay.h"
@@ -30,12 +31,7 @@ namespace muravel::host {
 
 namespace {
 
-// The shortest decimal text that reads back as the same float.
-std::string shortest(float value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
+std::string shortest(float value) { return shortestText(value); }
 
 std::string fixed(double value, int decimals) {
     char text[64];

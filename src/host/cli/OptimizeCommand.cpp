@@ -20,6 +20,7 @@
 
 #include "host/cli/Commands.h"
 #include "shell/RoomSettings.h"
+#include "host/cli/ShortestText.h"
 
 namespace muravel::host {
 
@@ -27,11 +28,7 @@ namespace {
 
 using model::SurfaceTreatment;
 
-// The shortest decimal text that reads back as the same float.
-std::string shortest(float value) {
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
+std::string shortest(float value) { return shortestText(value); }
 
 std::string fixed(double value, int decimals) {
     char text[64];

@@ -1,0 +1,307 @@
+#include "host/cli/RoomCommand.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "host/OutputFile.h"
+#include "host/PngWriter.h"
+#include "host/cli/Commands.h"
+#include "host/cli/RoomFile.h"
+#include "host/cli/RoomGraph.h"
+#include "host/cli/RoomOptions.h"
+#include "host/cli/ShortestText.h"
+#include "room/EarlyReflections.h"
+#include "room/RoomModes.h"
+
+namespace muravel::host {
+
+namespace {
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string padLeft(std::string text, size_t width) {
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+std::string padRight(std::string text, size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string pointText(const room::Point& p) {
+    return "(" + fixed(p.x_m, 2) + ", " + fixed(p.y_m, 2) + ", " + fixed(p.z_m, 2) + ") m";
+}
+
+const char* kindName(room::ModeKind kind) {
+    switch (kind) {
+    case room::ModeKind::Axial: return "axial";
+    case room::ModeKind::Tangential: return "tangential";
+    case room::ModeKind::Oblique: return "oblique";
+    }
+    return "";
+}
+
+// The boundaries a reflection meets: "floor", "left wall and floor", "ceiling twice".
+std::string boundariesOf(const room::EarlyReflection& r) {
+    static const char* const names[] = {"left wall", "right wall", "front wall", "back wall", "floor", "ceiling"};
+    std::string text;
+    for (size_t b = 0; b < room::kBoundaryCount; ++b) {
+        if (r.count[b] == 0) continue;
+        if (!text.empty()) text += " and ";
+        text += names[b];
+        if (r.count[b] == 2) text += " twice";
+        else if (r.count[b] > 2) text += " " + std::to_string(r.count[b]) + " times";
+    }
+    return text;
+}
+
+// Progress on standard error while a long response is computed, on a
+// terminal only, once it has taken a second.
+class Progress {
+public:
+    explicit Progress(std::ostream& err) : err_(err), onTerminal_(isatty(STDERR_FILENO) == 1) {}
+    ~Progress() {
+        if (shown_) err_ << "\r" << std::string(40, ' ') << "\r" << std::flush;
+    }
+    void operator()(size_t done, size_t total) {
+        if (!onTerminal_) return;
+        const auto elapsed = std::chrono::steady_clock::now() - start_;
+        if (elapsed < std::chrono::seconds(1) && !shown_) return;
+        shown_ = true;
+        err_ << "\rmuravel room: " << done << " of " << total << " speaker-seat pairs" << std::flush;
+    }
+
+private:
+    std::ostream& err_;
+    bool onTerminal_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+} // namespace
+
+void writeRoomCsv(std::ostream& out, const room::RoomResponse& response) {
+    out << "frequency_hz,seat,level_db\n";
+    for (size_t f = 0; f < response.frequencies_hz.size(); ++f)
+        for (size_t s = 0; s < response.seatCount; ++s)
+            out << shortestText(response.frequencies_hz[f]) << ',' << s + 1 << ','
+                << shortestText(response.level(s, f)) << '\n';
+}
+
+void writeRoomTable(std::ostream& out, const room::RoomSpec& spec, const room::RoomResponse& response) {
+    out << "Levels in dB relative to one speaker's free field at 1 m, " << spec.speakers.size() << " speaker"
+        << (spec.speakers.size() == 1 ? "" : "s") << ", image order " << spec.order << ":\n\n";
+    out << padLeft("frequency", 12);
+    for (size_t s = 0; s < response.seatCount; ++s) out << padLeft("seat " + std::to_string(s + 1), 10);
+    out << '\n';
+    for (size_t f = 0; f < response.frequencies_hz.size(); ++f) {
+        out << padLeft(fixed(response.frequencies_hz[f], 2) + " Hz", 12);
+        for (size_t s = 0; s < response.seatCount; ++s) out << padLeft(fixed(response.level(s, f), 2), 10);
+        out << '\n';
+    }
+}
+
+void writeRoomExplanation(std::ostream& out, const room::RoomSpec& spec) {
+    const double lo = spec.frequencies_hz.front(), hi = spec.frequencies_hz.back();
+    const std::vector<room::RoomMode> modes = room::roomModes(spec.size, spec.speedOfSound_mps, lo, hi);
+    out << "Room " << fixed(spec.size.x_m, 2) << " x " << fixed(spec.size.y_m, 2) << " x " << fixed(spec.size.z_m, 2)
+        << " m; modes from " << fixed(lo, 2) << " to " << fixed(hi, 2) << " Hz (n half waves across, along, up):\n\n";
+    for (room::ModeKind kind : {room::ModeKind::Axial, room::ModeKind::Tangential, room::ModeKind::Oblique}) {
+        size_t count = 0;
+        for (const room::RoomMode& m : modes) count += m.kind == kind;
+        out << kindName(kind) << " (" << count << "):";
+        if (count == 0) out << " none";
+        size_t column = 0;
+        for (const room::RoomMode& m : modes) {
+            if (m.kind != kind) continue;
+            out << (column++ % 5 == 0 ? "\n  " : "  ") << padLeft(fixed(m.frequency_hz, 1), 6) << " Hz ("
+                << m.nx << "," << m.ny << "," << m.nz << ")";
+        }
+        out << "\n";
+    }
+    // Reflections ranked by their strength at the band's middle, where the
+    // materials' coefficients are read.
+    const double middle = std::sqrt(lo * hi);
+    room::PerBoundary reflection{};
+    for (size_t b = 0; b < room::kBoundaryCount; ++b)
+        reflection[b] = room::reflectionFactorOf(room::absorptionAt(spec.absorption[b], middle));
+    const double schroeder = room::schroederFrequency_hz(spec.size, spec.absorption, middle);
+    out << "\nThe room's Schroeder frequency is "
+        << (std::isfinite(schroeder) ? fixed(schroeder, 0) + " Hz" : std::string("unbounded (nothing absorbs)"))
+        << ": the image model describes the room below it, where single modes stand out.\n";
+    constexpr size_t kShown = 6;
+    for (size_t s = 0; s < spec.seats.size(); ++s) {
+        for (size_t k = 0; k < spec.speakers.size(); ++k) {
+            const std::vector<room::EarlyReflection> paths = room::earlyReflections(
+                spec.size, spec.speakers[k], spec.seats[s], reflection, std::min(2, spec.order), spec.speedOfSound_mps);
+            out << "\nSeat " << s + 1 << " " << pointText(spec.seats[s]) << ", speaker " << k + 1 << " "
+                << pointText(spec.speakers[k]) << ": the strongest reflections at " << fixed(middle, 0) << " Hz\n";
+            if (paths.empty()) {
+                out << "  none at order 0\n";
+                continue;
+            }
+            out << "  " << padRight("boundaries", 34) << padLeft("difference", 12) << padLeft("level", 10)
+                << "  first cancellation\n";
+            for (size_t i = 0; i < paths.size() && i < kShown; ++i) {
+                const room::EarlyReflection& p = paths[i];
+                std::string cancel = fixed(p.firstCancellation_hz, 1) + " Hz";
+                if (p.firstCancellation_hz > hi) cancel += " (above the band)";
+                else if (p.firstCancellation_hz < lo) cancel += " (below the band)";
+                const std::string level =
+                    p.relativeGain > 0.0 ? fixed(20.0 * std::log10(p.relativeGain), 1) + " dB" : "silent";
+                out << "  " << padRight(boundariesOf(p), 34) << padLeft(fixed(p.pathDifference_m, 3) + " m", 12)
+                    << padLeft(level, 10) << "  " << cancel << '\n';
+            }
+        }
+    }
+    out << "\nA reflection half a wavelength late (c / (2 x difference), and its odd multiples) cancels the\n"
+           "direct sound the most: the dips each boundary makes. Levels are relative to the direct sound.\n";
+}
+
+int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::ostream& err) {
+    RoomSetup setup;
+    room::RoomSpec spec;
+    std::optional<std::string> printerText;
+    try {
+        printerText = printerTextOf(options.print);
+        if (options.csvPath && options.csvPath->empty())
+            throw RoomSettingError("--csv needs a file name, or - for standard output");
+        if (options.pngPath && options.pngPath->empty())
+            throw RoomSettingError("--png needs a file name, or - for standard output");
+        if (options.savePath && options.savePath->empty()) throw RoomSettingError("--save needs a file name");
+        const int toStandardOutput = int(options.explain) + int(options.csvPath && *options.csvPath == "-") +
+                                     int(options.pngPath && *options.pngPath == "-") +
+                                     int(options.print.path && *options.print.path == "-") +
+                                     int(options.savePath && *options.savePath == "-") + int(options.show);
+        if (toStandardOutput > 1)
+            throw RoomSettingError("--explain, --show, --csv -, --png -, --print - and --save - would share standard "
+                                   "output; give all but one of them a file");
+        if (!platform::findAdapterProfile(options.adapterName))
+            throw RoomSettingError("--adapter '" + options.adapterName + "': choose one of " +
+                                   platform::adapterProfileNames() + ", or a kind code 1 to 11");
+        if (options.roomFile) readRoomFile(*options.roomFile, setup);
+        applyTexts(options.room, setup);
+        spec = roomSpecOf(setup);
+    } catch (const RoomSettingError& error) {
+        err << "muravel room: " << error.what() << '\n';
+        return 2;
+    } catch (const SettingError& error) {
+        err << "muravel room: " << error.what() << '\n';
+        return 2;
+    }
+    try {
+        if (options.savePath) writeOutputFile(*options.savePath, roomFileText(setup), OutputKind::Text, &out);
+        const bool computes = options.csvPath || options.pngPath || printerText || options.show ||
+                              (!options.explain && !options.savePath);
+        room::RoomResponse response;
+        if (computes) {
+            Progress progress(err);
+            response = room::computeRoomResponse(spec, [&](size_t done, size_t total) { progress(done, total); });
+        }
+        if (options.csvPath) {
+            std::ostringstream csv;
+            writeRoomCsv(csv, response);
+            writeOutputFile(*options.csvPath, csv.str(), OutputKind::Text, &out);
+        }
+        const platform::AdapterProfile profile = *platform::findAdapterProfile(options.adapterName);
+        if (options.pngPath) {
+            const std::vector<uint8_t> png = encodePng(roomGraphScreen(spec, response, profile));
+            writeOutputFile(*options.pngPath, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+                            OutputKind::Binary, &out);
+        }
+        if (printerText)
+            writeOutputFile(*options.print.path, printedRoomGraph(spec, response, profile, *printerText),
+                            OutputKind::Binary, &out);
+        if (options.explain) writeRoomExplanation(out, spec);
+        if (!options.csvPath && !options.pngPath && !printerText && !options.show && !options.explain &&
+            !options.savePath)
+            writeRoomTable(out, spec, response);
+        out.flush();
+        if (!out) throw std::runtime_error("cannot write to standard output");
+        if (options.show) return showRoomGraph(spec, response, profile, err);
+    } catch (const std::exception& error) {
+        err << "muravel room: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+void addRoomCommand(CLI::App& app) {
+    auto options = std::make_shared<RoomCommandOptions>();
+    CLI::App* command = app.add_subcommand(
+        "room", "The whole room: the response at each seat of speakers in a rectangular room, by image sources");
+    RoomSetupTexts& r = options->room;
+    command->add_option("--size", r.size, "The room's width (across), length (from the front wall) and height")
+        ->type_name("X,Y,Z");
+    command->add_option("--speaker", r.speakers,
+                        "A speaker's position: x from the left wall, y from the front wall, z above the floor; "
+                        "give it once per speaker, all play in phase")
+        ->type_name("x,y,z");
+    command->add_option("--pair", r.pair,
+                        "A stereo pair on the room's centre line: FRONT from the front wall, APART from each other, "
+                        "HEIGHT above the floor (added to any --speaker)")
+        ->type_name("FRONT,APART,HEIGHT");
+    command->add_option("--seat", r.seats, "A listening position, x,y,z as for --speaker; give it once per seat")
+        ->type_name("x,y,z");
+    command->add_option("--absorption", r.absorption,
+                        "Each boundary's absorption, a number from 0 to 1 or a material: "
+                        "left=A,right=A,front=A,back=A,floor=A,ceiling=A; a boundary left out absorbs 0.1. "
+                        "Materials (coefficients by octave band): " + materialList())
+        ->type_name("PAIRS");
+    command->add_option("--order", r.order,
+                        "Keep every image of up to N reflections, 0 to " + std::to_string(room::kMaxImageOrder) +
+                            " (default " + std::to_string(room::kDefaultOrder) + ")")
+        ->type_name("N");
+    command->add_option("--band", r.band, "The frequencies, hertz (default 20..300)")->type_name("LO..HI");
+    command->add_option("--points-per-octave", r.pointsPerOctave, "Frequencies per octave (default 24)")
+        ->type_name("P");
+    command->add_option("--units", r.units,
+                        "The unit of a length typed without one: m (default), cm, mm, ft or in; any length may "
+                        "carry its own (2.4m, 240cm, 96in, 8ft, 8', 8'6\")")
+        ->type_name("UNIT");
+    command->add_option("--speed-of-sound", r.speedOfSound, "Metres per second (default 343)")->type_name("C");
+    command->add_option("--csv", options->csvPath,
+                        "Write frequency_hz,seat,level_db, one row per frequency and seat, to FILE (- for standard "
+                        "output)")
+        ->type_name("FILE");
+    command->add_option("--png", options->pngPath,
+                        "Write the curves on the program's graph screen to FILE (- for standard output) as an "
+                        "indexed-colour PNG, one colour per seat")
+        ->type_name("FILE");
+    command->add_option("--adapter", options->adapterName,
+                        "Display adapter the graph is drawn for: " + platform::adapterProfileNames())
+        ->capture_default_str();
+    addPrintOptions(*command, options->print);
+    command->add_flag("--show", options->show,
+                      "Show the graph in the terminal as the interactive program does; M leaves it, P prints it as "
+                      "MURAVPR.INI sets the printer up");
+    command->add_flag("--explain", options->explain,
+                      "List the room's axial, tangential and oblique modes in the band, and for each seat the "
+                      "strongest reflections of order 1 and 2: their path difference and first cancellation");
+    command->add_option("--room-file", options->roomFile, "Read the room from a TOML file; options given here win")
+        ->type_name("FILE");
+    command->add_option("--save", options->savePath, "Write every setting to a TOML room file")->type_name("FILE");
+    command->footer(
+        "Levels are in dB relative to one speaker's free-field pressure at 1 m. A position on a wall or outside the "
+        "room, a size that is not positive, an absorption outside 0 to 1, an unknown material, an order above " +
+        std::to_string(room::kMaxImageOrder) +
+        " or a band with fewer than two frequencies ends with a message and exit code 2. Without an output "
+        "option the levels are listed as a table.\n");
+    command->callback([options] {
+        const int code = runRoomCommand(*options, std::cout, std::cerr);
+        if (code != 0) throw CLI::RuntimeError(code);
+    });
+}
+
+} // namespace muravel::host

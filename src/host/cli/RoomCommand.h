@@ -1,0 +1,40 @@
+#pragma once
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "host/cli/PrintOptions.h"
+#include "host/cli/RoomSetup.h"
+#include "room/RoomResponse.h"
+
+namespace muravel::host {
+
+// What `muravel room` was asked for.
+struct RoomCommandOptions {
+    RoomSetupTexts room;
+    std::optional<std::string> roomFile;  // read first; the command line wins
+    std::optional<std::string> savePath;  // every setting, as a room file
+    std::optional<std::string> csvPath;   // "-" is standard output
+    std::optional<std::string> pngPath;
+    PrintOptionTexts print;
+    std::string adapterName = "vga";
+    bool show = false;
+    bool explain = false;
+};
+
+// --csv: frequency_hz,seat,level_db, one row per frequency and seat (seats
+// numbered from 1 in the order given), reals in the shortest text that reads
+// back as the same double.
+void writeRoomCsv(std::ostream& out, const room::RoomResponse& response);
+// Without an output option: the levels as a table, a column per seat.
+void writeRoomTable(std::ostream& out, const room::RoomSpec& spec, const room::RoomResponse& response);
+// --explain: the room's modes in the band, axial, tangential and oblique, and
+// for each seat the strongest reflections of order 1 and 2 from each speaker,
+// with their path difference and first cancellation.
+void writeRoomExplanation(std::ostream& out, const room::RoomSpec& spec);
+
+// Runs the command: 0 on success, 2 for a setting refused, 1 when an output
+// cannot be written. Messages go to err.
+int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::ostream& err);
+
+} // namespace muravel::host

@@ -1,0 +1,250 @@
+#include "host/cli/RoomGraph.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <stdexcept>
+
+#include "graph/Canvas.h"
+#include "graph/GraphScreen.h"
+#include "host/PrinterPorts.h"
+#include "host/Signals.h"
+#include "host/terminal/TerminalFrontend.h"
+#include "model/CurvePlot.h"
+#include "model/Rounding.h"
+#include "platform/Pc.h"
+#include "printer/PrintGraph.h"
+#include "printer/PrinterSetup.h"
+#include "printer/PrinterStatus.h"
+#include "shell/MainMenu.h"
+
+namespace muravel::host {
+
+namespace {
+
+constexpr int kCyan = 3, kLightRed = 12;
+// The seats' colours: clear of the grid (6), the frame (12) and the
+// reference lines (2, 3), the first the colour of key 7's own curve.
+constexpr int kSeatColours[] = {15, 14, 11, 13, 10, 9, 7, 5};
+// In the two-colour modes the seats differ by dash pattern.
+constexpr uint16_t kSeatStyles[] = {0xFFFF, 0xF0F0, 0xCCCC, 0xFF18, 0xAAAA, 0xFE38, 0xE4E4, 0x8888};
+constexpr size_t kSeatLooks = std::size(kSeatColours);
+
+constexpr int kLegendColumn = 68;
+constexpr size_t kLegendWidth = 12;  // columns 68 to 79, clear of the frame
+constexpr int kLegendFirstRow = 2, kLegendLastRow = 20;
+
+bool colourMode() { return graph::canvasState().mode == platform::GraphMode::Ega640x350; }
+
+void textColour(int colour) {
+    if (colourMode()) graph::setTextColour(colour);
+}
+
+void legendLine(int row, const std::string& text) {
+    graph::locate(row, kLegendColumn);
+    graph::printText(text.substr(0, kLegendWidth), false);
+}
+
+// A metre value in at most `digits` significant figures, no trailing zeros.
+std::string metreText(double v, int digits) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*g", digits, v);
+    return text;
+}
+
+std::string pointText(const room::Point& p, size_t width) {
+    for (int digits = 3; digits >= 1; --digits) {
+        const std::string t = metreText(p.x_m, digits) + "," + metreText(p.y_m, digits) + "," +
+                              metreText(p.z_m, digits);
+        if (t.size() <= width || digits == 1) return t;
+    }
+    return {};
+}
+
+void writeRoomLegend(const room::RoomSpec& spec) {
+    // Key 7's legend goes first: the room's takes its place.
+    for (int row = kLegendFirstRow; row <= kLegendLastRow; ++row) legendLine(row, std::string(kLegendWidth, ' '));
+    int row = kLegendFirstRow;
+    textColour(kCyan);
+    legendLine(row++, "ROOM (m)");
+    textColour(kLightRed);
+    legendLine(row++, "width  " + metreText(spec.size.x_m, 4));
+    legendLine(row++, "length " + metreText(spec.size.y_m, 4));
+    legendLine(row++, "height " + metreText(spec.size.z_m, 4));
+    ++row;
+    textColour(kCyan);
+    legendLine(row++, spec.speakers.size() == 1 ? "SPEAKER" : "SPEAKERS");
+    textColour(kLightRed);
+    const size_t speakerRows = std::min<size_t>(spec.speakers.size(), 3);
+    for (size_t i = 0; i < speakerRows; ++i) {
+        if (i + 1 == speakerRows && spec.speakers.size() > speakerRows) {
+            legendLine(row++, "+" + std::to_string(spec.speakers.size() - i) + " more");
+            break;
+        }
+        legendLine(row++, pointText(spec.speakers[i], kLegendWidth));
+    }
+    ++row;
+    textColour(kCyan);
+    legendLine(row++, spec.seats.size() == 1 ? "SEAT" : "SEATS");
+    // The rows left above the order's line: a seat's number and its position
+    // on a row each where they fit, both on one row in fewer digits where not.
+    const size_t rowsLeft = size_t(kLegendLastRow - 1 - row);
+    const bool twoRows = spec.seats.size() * 2 <= rowsLeft;
+    const size_t seatRows = twoRows ? spec.seats.size() : std::min(spec.seats.size(), rowsLeft);
+    for (size_t i = 0; i < seatRows; ++i) {
+        if (i + 1 == seatRows && spec.seats.size() > seatRows) {
+            textColour(kLightRed);
+            legendLine(row++, "+" + std::to_string(spec.seats.size() - i) + " more");
+            break;
+        }
+        textColour(kSeatColours[i % kSeatLooks]);
+        if (twoRows) {
+            legendLine(row++, "seat " + std::to_string(i + 1));
+            legendLine(row++, " " + pointText(spec.seats[i], kLegendWidth - 1));
+        } else {
+            const std::string number = std::to_string(i + 1) + " ";
+            legendLine(row++, number + pointText(spec.seats[i], kLegendWidth - number.size()));
+        }
+    }
+    textColour(kLightRed);
+    legendLine(kLegendLastRow, "ORDER " + std::to_string(spec.order));
+}
+
+uint16_t rotatedLeft(uint16_t mask, int by) {
+    by &= 15;
+    return by == 0 ? mask : uint16_t(mask << by | mask >> (16 - by));
+}
+
+void drawSeatCurve(const room::RoomResponse& response, size_t seat) {
+    const graph::GraphScale& scale = graph::graphScale();
+    const int colour = colourMode() ? kSeatColours[seat % kSeatLooks] : 1;
+    uint16_t style = colourMode() ? graph::kSolid : kSeatStyles[seat % kSeatLooks];
+    double prevX = 0.0, prevY = 0.0;
+    for (size_t f = 0; f < response.frequencies_hz.size(); ++f) {
+        const double x = (120.0 * std::log(response.frequencies_hz[f] / 10.0) - 21.0) * scale.xScale;
+        const double y = roomLevelLayoutY(response.level(seat, f), scale.frameTop, scale.gridYOffset) * scale.yScale;
+        // A level of -inf (an exact null) or far off the graph stays at its edge.
+        const double shownY = std::isfinite(y) ? std::clamp(y, -1000.0, 2000.0) : 2000.0;
+        if (f > 0) {
+            graph::drawLine(float(prevX), float(prevY), float(x), float(shownY), colour, style);
+            // The dashes run on along the curve instead of starting afresh.
+            const int length = int(std::max(std::fabs(x - prevX), std::fabs(shownY - prevY)));
+            style = rotatedLeft(style, length);
+        }
+        prevX = x;
+        prevY = shownY;
+    }
+}
+
+// A printer that takes every byte, for capturing a job.
+class CapturePrinter : public platform::PrinterService {
+public:
+    uint8_t printByte(uint8_t, uint8_t byte) override {
+        bytes += char(byte);
+        return printer::PrinterStatus::ready().bits;
+    }
+    std::string bytes;
+};
+
+void resetPc(const platform::AdapterProfile& profile) {
+    platform::pc().reset(profile);
+    shell::resetRunState();
+}
+
+void drawOrExplain(const room::RoomSpec& spec, const room::RoomResponse& response,
+                   const platform::AdapterProfile& profile) {
+    try {
+        drawRoomGraph(spec, response);
+    } catch (const platform::FatalError& error) {
+        throw std::runtime_error(std::string(error.what()) + ": the " + std::string(profile.name) +
+                                 " adapter cannot show the graph screen");
+    }
+}
+
+} // namespace
+
+double roomLevelLayoutY(double level_db, double frameTop, double gridYOffset) {
+    // The labelled lines lie 28 units apart, 5 dB each; 0 is the fifth line.
+    return 4.0 * 28.0 + frameTop + gridYOffset - level_db * (28.0 / 5.0);
+}
+
+void drawRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& response) {
+    graph::openGraphScreen();
+    writeRoomLegend(spec);
+    const graph::GraphScale& scale = graph::graphScale();
+    // The curves stay inside the plot area, between the frame's dividers.
+    graph::setClip(63.0f, 7.0f, float(model::roundHalfEven(530.0f * scale.xScale)),
+                   float(model::roundHalfEven(284.0f * scale.yScale)));
+    // The first seat is drawn last, on top.
+    for (size_t s = response.seatCount; s-- > 0;) drawSeatCurve(response, s);
+}
+
+platform::PixelScreen roomGraphScreen(const room::RoomSpec& spec, const room::RoomResponse& response,
+                                      const platform::AdapterProfile& profile) {
+    resetPc(profile);
+    drawOrExplain(spec, response, profile);
+    return platform::pc().graphics();
+}
+
+std::string printedRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& response,
+                             const platform::AdapterProfile& profile, std::string_view dpiText) {
+    resetPc(profile);
+    platform::Pc& machine = platform::pc();
+    printer::printerSetup() = {1, std::string(dpiText), true};
+    CapturePrinter capture;
+    machine.attachPrinter(&capture);
+    try {
+        drawOrExplain(spec, response, profile);
+        printer::printGraph();
+    } catch (...) {
+        machine.attachPrinter(nullptr);
+        throw;
+    }
+    machine.attachPrinter(nullptr);
+    return capture.bytes;
+}
+
+int showRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& response,
+                  const platform::AdapterProfile& profile, std::ostream& err) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        err << "muravel room: --show needs a terminal; --png FILE writes the same graph to a file\n";
+        return 1;
+    }
+    resetPc(profile);
+    platform::Pc& machine = platform::pc();
+    terminal::TerminalFrontend frontend;
+    HostPrinterPorts printers;
+    machine.attachPrinter(&printers);
+    PrintJobsEndAtKeyWait keyboard(frontend, printers);
+    machine.attach(&keyboard);
+    int code = 0;
+    int signalSeen = 0;
+    std::string message;
+    try {
+        frontend.start();
+        printer::loadPrinterSetup();
+        drawRoomGraph(spec, response);
+        model::waitResultKey();
+    } catch (const platform::ProgramExit& exit) {
+        code = exit.code;
+    } catch (const platform::FatalError& error) {
+        message = std::string(error.what()) + ": the " + std::string(profile.name) +
+                  " adapter cannot show the graph screen";
+        code = 1;
+    } catch (const TerminatedBySignal& terminated) {
+        signalSeen = terminated.signal;
+    } catch (const std::exception& error) {
+        message = error.what();
+        code = 1;
+    }
+    frontend.stop();
+    machine.attach(nullptr);
+    machine.attachPrinter(nullptr);
+    if (!message.empty()) err << "muravel room: " << message << '\n';
+    if (signalSeen) dieBySignal(signalSeen);
+    return code;
+}
+
+} // namespace muravel::host
