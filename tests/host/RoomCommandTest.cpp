@@ -1,0 +1,279 @@
+// `muravel room`: its outputs, its units, its room files and what it refuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "host/PngReadBack.h"
+#include "host/ProgramRun.h"
+#include "host/cli/RoomCommand.h"
+#include "host/cli/RoomFile.h"
+#include "host/cli/RoomGraph.h"
+#include "printer/PrinterTestSupport.h"
+#include "printer/ScreenDump.h"
+#include "room/RoomResponse.h"
+
+using namespace muravel;
+
+namespace {
+
+const std::string kRoom = "room --size 5.2,6.4,2.7 --speaker 1.4,0.9,0.95 --speaker 3.8,0.9,0.95 "
+                          "--seat 2.6,3.9,1.1 --seat 2,4.4,1.1 --order 6 --absorption floor=carpet,back=0.3";
+
+room::RoomSpec specOfKRoom() {
+    room::RoomSpec spec;
+    spec.size = {5.2, 6.4, 2.7};
+    spec.speakers = {{1.4, 0.9, 0.95}, {3.8, 0.9, 0.95}};
+    spec.seats = {{2.6, 3.9, 1.1}, {2.0, 4.4, 1.1}};
+    spec.order = 6;
+    spec.absorption[size_t(room::Boundary::Floor)] = room::findMaterial("carpet")->absorption;
+    spec.absorption[size_t(room::Boundary::Back)] = room::flatAbsorption(0.3);
+    spec.frequencies_hz = room::bandFrequencies(20, 300, 24);
+    return spec;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(RoomCommand, CsvHoldsEveryFrequencyAndSeatExactly) {
+    const CommandRun run = runProgram(kRoom + " --csv -");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> lines = linesOf(run.output);
+    const room::RoomResponse expected = room::computeRoomResponse(specOfKRoom());
+    ASSERT_EQ(lines.size(), 1 + expected.frequencies_hz.size() * 2);
+    EXPECT_EQ(lines[0], "frequency_hz,seat,level_db");
+    for (size_t f = 0; f < expected.frequencies_hz.size(); ++f) {
+        for (size_t s = 0; s < 2; ++s) {
+            const std::string& line = lines[1 + f * 2 + s];
+            const size_t a = line.find(','), b = line.rfind(',');
+            EXPECT_EQ(std::strtod(line.substr(0, a).c_str(), nullptr), expected.frequencies_hz[f]) << line;
+            EXPECT_EQ(line.substr(a + 1, b - a - 1), std::to_string(s + 1)) << line;
+            EXPECT_EQ(std::strtod(line.substr(b + 1).c_str(), nullptr), expected.level(s, f)) << line;
+        }
+    }
+}
+
+TEST(RoomCommand, LengthsInAnyUnitAndThePairGiveTheSameRoom) {
+    const CommandRun metres = runProgram(kRoom + " --csv -");
+    ASSERT_EQ(metres.exitCode, 0) << metres.output;
+    // The pair: 2.4 m apart on the centre line of a 5.2 m wide room.
+    const std::string other[] = {
+        "room --units cm --size 520,640,270 --speaker 140,90,95 --speaker 380,90,95 --seat 260,390,110 "
+        "--seat 200,440,110 --order 6 --absorption floor=carpet,back=0.3 --csv -",
+        "room --size 520cm,6400mm,2.7m --pair 0.9,2.4,0.95 --seat 2.6,3.9,1.1 --seat 2,4.4,1.1 --order 6 "
+        "--absorption back=0.3,floor=carpet --csv -",
+    };
+    for (const std::string& args : other) {
+        const CommandRun run = runProgram(args);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        // Centimetres convert to the same metres to within rounding: compare levels closely.
+        const std::vector<std::string> a = linesOf(metres.output), b = linesOf(run.output);
+        ASSERT_EQ(a.size(), b.size()) << args;
+        for (size_t i = 1; i < a.size(); ++i) {
+            const double la = std::strtod(a[i].substr(a[i].rfind(',') + 1).c_str(), nullptr);
+            const double lb = std::strtod(b[i].substr(b[i].rfind(',') + 1).c_str(), nullptr);
+            EXPECT_NEAR(la, lb, 1e-9) << args << " row " << i;
+        }
+    }
+}
+
+TEST(RoomCommand, RefusesWhatCannotBeAValidRoomWithExitCode2) {
+    const std::string base = "room --size 5,4,3 ";
+    struct Case {
+        std::string args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {base + "--speaker 0,1,1 --seat 2,2,1", "on a wall"},
+        {base + "--speaker 1,1,1 --seat 2,5,1", "outside the room"},
+        {"room --size 5,0,3 --speaker 1,1,1 --seat 2,2,1", "not positive"},
+        {"room --size 5,-4,3 --speaker 1,1,1 --seat 2,2,1", "not positive"},
+        {base + "--speaker 1,1,1 --seat 2,2,1 --absorption floor=1.5", "outside 0 to 1"},
+        {base + "--speaker 1,1,1 --seat 2,2,1 --absorption floor=velvet", "known material"},
+        {base + "--speaker 1,1,1 --seat 2,2,1 --absorption roof=0.2", "no boundary is named"},
+        {base + "--speaker 1,1,1 --seat 2,2,1 --order 61", "choose 0 to 60"},
+        {base + "--speaker 1,1,1 --seat 2,2,1 --band 100..101", "fewer than two frequencies"},
+        {base + "--speaker 1,1,1 --seat 2,2,1 --band 300..20", "fewer than two frequencies"},
+        {base + "--speaker 1,1,1 --seat 2,2,1 --units yd", "choose m, cm, mm, ft or in"},
+        {base + "--speaker 1km,1,1 --seat 2,2,1", "unknown unit"},
+        {base + "--speaker 1,1 --seat 2,2,1", "three lengths"},
+        {base + "--seat 2,2,1", "--speaker"},
+        {base + "--speaker 1,1,1", "--seat"},
+        {"room --speaker 1,1,1 --seat 2,2,1", "--size"},
+        {base + "--speaker 1,1,1 --seat 1,1,1", "at speaker 1"},
+        {base + "--pair 1,0,1 --seat 2,2,1", "apart"},
+    };
+    for (const Case& c : cases) {
+        const CommandRun run = runProgram(c.args + " --csv -");
+        EXPECT_EQ(run.exitCode, 2) << c.args << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.args << "\n" << run.output;
+        EXPECT_EQ(run.output.find("frequency_hz"), std::string::npos) << c.args;
+    }
+}
+
+TEST(RoomCommand, ASavedRoomReadsBackToTheSameResponseAndTheCommandLineWins) {
+    ScopedWorkDirectory dir;
+    const CommandRun save = runProgram(kRoom + " --save room.toml");
+    ASSERT_EQ(save.exitCode, 0) << save.output;
+    const CommandRun direct = runProgram(kRoom + " --csv -");
+    const CommandRun fromFile = runProgram("room --room-file room.toml --csv -");
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.output;
+    EXPECT_EQ(fromFile.output, direct.output);
+
+    std::string lowerRoom = kRoom;
+    lowerRoom.replace(lowerRoom.find("--order 6"), 9, "--order 3");
+    const CommandRun lower = runProgram(lowerRoom + " --csv -");
+    const CommandRun lowerFromFile = runProgram("room --room-file room.toml --order 3 --csv -");
+    EXPECT_EQ(lowerFromFile.output, lower.output);
+    EXPECT_NE(lowerFromFile.output, fromFile.output);
+
+    // The same setup in and out of a file: every setting kept.
+    host::RoomSetup setup;
+    host::readRoomFile("room.toml", setup);
+    host::RoomSetup again;
+    std::ofstream("again.toml") << host::roomFileText(setup);
+    host::readRoomFile("again.toml", again);
+    EXPECT_EQ(host::roomFileText(again), fileText("room.toml"));
+    EXPECT_EQ(setup.absorption[size_t(room::Boundary::Floor)].material, "carpet");
+    EXPECT_EQ(setup.absorption[size_t(room::Boundary::Back)].value, 0.3);
+    EXPECT_EQ(setup.order, 6);
+}
+
+TEST(RoomCommand, ARoomFileIsRefusedWithItsLineAndReason) {
+    ScopedWorkDirectory dir;
+    struct Case {
+        const char* text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"size = [5, 4, 3]\nspeakers = [[1, 1, 1]]\nwalls = 3\n", "room.toml:3: unknown key 'walls'"},
+        {"size = [5, 4, 3]\n\norder = 99\n", "room.toml:3: order 99 is outside 0 to 60"},
+        {"size = [5, 4, 3]\n[absorption]\nfloor = 1.2\n", "room.toml:3: absorption floor is outside 0 to 1"},
+        {"size = [5, 4, 3]\n[absorption]\nfloor = \"velvet\"\n", "room.toml:3:"},
+        {"size = [5, 4\n", "room.toml:1:"},
+        {"units = \"yd\"\n", "room.toml:1: units must be"},
+        {"size = [5, 4, 3]\nseats = [[1, \"2x\", 1]]\n", "room.toml:2: seat 1"},
+        {"size = [5, 0, 3]\n", "room.toml:1: size"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream("room.toml") << c.text;
+        const CommandRun run = runProgram("room --room-file room.toml --speaker 1,1,1 --seat 2,2,1 --csv -");
+        EXPECT_EQ(run.exitCode, 2) << c.text << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.text << run.output;
+    }
+    const CommandRun missing = runProgram("room --room-file none.toml --speaker 1,1,1 --seat 2,2,1");
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.output.find("none.toml:0: cannot be read"), std::string::npos) << missing.output;
+
+    // Lengths in a file take the file's units, or their own.
+    std::ofstream("feet.toml") << "units = \"ft\"\nsize = [\"520cm\", 21, 9]\nspeakers = [[4, 3, 3]]\n"
+                                  "seats = [[8, 12, \"1.1m\"]]\n";
+    host::RoomSetup setup;
+    host::readRoomFile("feet.toml", setup);
+    ASSERT_TRUE(setup.size.has_value());
+    EXPECT_NEAR(setup.size->x_m, 5.2, 1e-12);
+    EXPECT_NEAR(setup.size->y_m, 21 * 0.3048, 1e-12);
+    EXPECT_NEAR(setup.seats.at(0).z_m, 1.1, 1e-12);
+}
+
+// One speaker 1 m from the seat in a room that absorbs everything: 0 dB at
+// every frequency, which the graph draws on its 0 line, row 118 in the
+// 640 by 350 mode, across the band, in the first seat's colour.
+TEST(RoomCommand, ZeroDecibelsLieOnTheGraphsZeroLine) {
+    ScopedWorkDirectory dir;
+    const std::string absorbing = "--absorption left=1,right=1,front=1,back=1,floor=1,ceiling=1";
+    const CommandRun run =
+        runProgram("room --size 5,4,3 --speaker 2,1,1.2 --seat 2,2,1.2 --band 20..300 --png graph.png " + absorbing);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const PngReadBack png = readPngFile("graph.png");
+    ASSERT_EQ(png.width, 640);
+    ASSERT_EQ(png.height, 350);
+    const int from = int(std::lround(120.0 * std::log(2.0) - 21.0)) + 1;
+    // The band's last frequency is 20 x 2^(93/24), 293.4 Hz.
+    const int to = int(std::lround(120.0 * std::log(29.34) - 21.0)) - 1;
+    for (int x = from; x <= to; ++x) EXPECT_EQ(png.at(x, 118), 15) << "x " << x;
+    // Nothing of the curve above or below the line.
+    for (int x = from; x <= to; ++x) {
+        EXPECT_NE(png.at(x, 117), 15) << "x " << x;
+        EXPECT_NE(png.at(x, 119), 15) << "x " << x;
+    }
+    EXPECT_EQ(host::roomLevelLayoutY(0.0, 6, 0), 118.0);
+    EXPECT_EQ(host::roomLevelLayoutY(-25.0, 6, 0), 258.0);  // the -25 label's line
+    EXPECT_EQ(host::roomLevelLayoutY(15.0, 6, 0), 34.0);    // the 15 label's line
+}
+
+TEST(RoomCommand, EachSeatHasItsOwnColourAndTheRoomIsInTheLegend) {
+    ScopedWorkDirectory dir;
+    const CommandRun run = runProgram(kRoom + " --seat 3.4,5,1.2 --png graph.png");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const PngReadBack png = readPngFile("graph.png");
+    int seen[16] = {};
+    for (int y = 7; y < 285; ++y)
+        for (int x = 63; x < 531; ++x) ++seen[png.at(x, y)];
+    for (int colour : {15, 14, 11}) EXPECT_GT(seen[colour], 100) << "colour " << colour;
+    // Key 7's legend (its "ROOM HEIGHT" heading) is gone from the strip: the
+    // strip's row 2 reads "ROOM (m)", whose cells past column 75 are blank.
+    int inkPast75 = 0;
+    for (int y = 14; y < 28; ++y)
+        for (int x = 8 * 76; x < 8 * 79; ++x) inkPast75 += png.at(x, y) != 0;
+    EXPECT_EQ(inkPast75, 0);
+}
+
+TEST(RoomCommand, PrintIsWhatPSendsForTheRoomsGraph) {
+    const room::RoomSpec spec = specOfKRoom();
+    const room::RoomResponse response = room::computeRoomResponse(spec);
+    struct Case {
+        const char* adapter;
+        int record;
+        const char* dpiText;
+    };
+    for (const Case c : {Case{"vga", 7, "150"}, Case{"cga", 2, ""}, Case{"hercules", 3, "100"}}) {
+        const platform::AdapterProfile profile = *platform::findAdapterProfile(c.adapter);
+        const platform::PixelScreen screen = host::roomGraphScreen(spec, response, profile);
+        RecordingPrinter printer;
+        int16_t port = 1;
+        printer::dumpScreenAs(printer::dumpModeRecord(c.record), screen, c.dpiText, port);
+        EXPECT_EQ(host::printedRoomGraph(spec, response, profile, c.dpiText), printer.bytes + "\x1B\x0C") << c.adapter;
+    }
+}
+
+TEST(RoomCommand, ExplainNamesTheModesAndWhichBoundaryMakesWhichDip) {
+    const CommandRun run = runProgram("room --size 5,4,2.5 --speaker 1,0.5,1 --seat 2.5,3,1 --band 20..100 --explain");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("axial (5):"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("34.3 Hz (1,0,0)"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("tangential"), std::string::npos);
+    EXPECT_NE(run.output.find("oblique"), std::string::npos);
+    // The floor: its image 1 m under the floor, a path of sqrt(1.5^2 + 2.5^2 + 2^2) m.
+    const double difference = std::sqrt(1.5 * 1.5 + 2.5 * 2.5 + 4.0) - std::sqrt(1.5 * 1.5 + 2.5 * 2.5);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.3f m", difference);
+    const size_t floorRow = run.output.find("\n  floor ");
+    ASSERT_NE(floorRow, std::string::npos) << run.output;
+    const std::string row = run.output.substr(floorRow, run.output.find('\n', floorRow + 1) - floorRow);
+    EXPECT_NE(row.find(expected), std::string::npos) << row;
+    char cancel[64];
+    std::snprintf(cancel, sizeof cancel, "%.1f Hz", 343.0 / (2.0 * difference));
+    EXPECT_NE(row.find(cancel), std::string::npos) << row;
+}
+
+TEST(RoomCommand, ShowNeedsATerminal) {
+    const CommandRun run = runProgram(kRoom + " --show < /dev/null");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("--show needs a terminal"), std::string::npos) << run.output;
+}
+
+} // namespace
