@@ -217,6 +217,23 @@ TEST_F(CurveCommand, BadValuesEndWithAClearMessageAndExitCodeTwo) {
     }
 }
 
+// The menu's field reads "2.4m" as 2; on the command line that would hide
+// the unit the user meant, so a length with a unit is refused with a hint.
+TEST_F(CurveCommand, ALengthWithAUnitIsRefusedWithAHint) {
+    for (const char* typed : {"2.4m", "240cm", "8ft", "96in", "8'", "96\"", "33X", "33CM"}) {
+        for (const char* option : {"--floor", "--side", "--rear", "--room-height", "--listen"}) {
+            const CommandRun r = muravel({option, typed});
+            EXPECT_EQ(r.exitCode, 2) << option << " " << typed;
+            EXPECT_NE(r.err.find("curve takes whole inches"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("muravel room"), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+        }
+    }
+    // The surface marks and the number forms the field reads stay as they were.
+    for (const char* typed : {"33C", "55D", "33 c", "4E2", "4D2", "&H1F", "12.5", "33CD"})
+        EXPECT_EQ(muravel({"--floor", typed, "--csv", "-"}).exitCode, 0) << typed;
+}
+
 TEST_F(CurveCommand, ABadSettingLeavesAnExistingFileAlone) {
     const std::string file = (dir_ / "kept.csv").string();
     std::ofstream(file) << "what was there\n";

@@ -22,6 +22,16 @@ int16_t distanceOf(std::string_view option, std::string_view typed, const std::s
         throw SettingError(std::string(option) + " " + quoted(typed) + ": no number in it (inches, such as 33 or 33C)");
     if (!scan.value)
         throw SettingError(std::string(option) + " " + quoted(typed) + ": the number is outside -32768 to 32767");
+    // The menu reads "2.4m" as 2 and goes on; a command line that did so
+    // would hide the user's unit. After the number only the surface marks
+    // may stand: no other letter, and no foot or inch mark.
+    for (size_t i = scan.end; i < entry.size(); ++i) {
+        const char c = entry[i];
+        if ((c >= 'A' && c <= 'Z' && c != 'C' && c != 'D') || c == '\'' || c == '"')
+            throw SettingError(std::string(option) + " " + quoted(typed) +
+                               ": curve takes whole inches, with C (carpeted) or D (draped) after them; "
+                               "for lengths in other units (2.4m, 240cm, 8ft) use muravel room");
+    }
     return *scan.value;
 }
 
