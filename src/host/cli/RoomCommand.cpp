@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "host/OutputFile.h"
-#include "host/PngWriter.h"
+#include "image/PngWriter.h"
 #include "host/cli/Commands.h"
 #include "host/cli/RoomFile.h"
 #include "host/cli/RoomGraph.h"
@@ -216,7 +216,7 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
         }
         const platform::AdapterProfile profile = *platform::findAdapterProfile(options.adapterName);
         if (options.pngPath) {
-            const std::vector<uint8_t> png = encodePng(roomGraphScreen(spec, response, profile));
+            const std::vector<uint8_t> png = image::encodePng(roomGraphScreen(spec, response, profile));
             writeOutputFile(*options.pngPath, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
                             OutputKind::Binary, &out);
         }

@@ -12,8 +12,8 @@
 #include "host/PrinterPorts.h"
 #include "host/Signals.h"
 #include "host/terminal/TerminalFrontend.h"
-#include "model/CurvePlot.h"
-#include "model/Rounding.h"
+#include "shell/CurvePlot.h"
+#include "numbers/Rounding.h"
 #include "platform/Pc.h"
 #include "printer/PrintGraph.h"
 #include "printer/PrinterSetup.h"
@@ -171,12 +171,13 @@ double roomLevelLayoutY(double level_db, double frameTop, double gridYOffset) {
 }
 
 void drawRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& response) {
-    graph::openGraphScreen();
+    // Key 7's legend values stay empty: the room takes their place.
+    graph::openGraphScreen(graph::LegendValues{});
     writeRoomLegend(spec);
     const graph::GraphScale& scale = graph::graphScale();
     // The curves stay inside the plot area, between the frame's dividers.
-    graph::setClip(63.0f, 7.0f, float(model::roundHalfEven(530.0f * scale.xScale)),
-                   float(model::roundHalfEven(284.0f * scale.yScale)));
+    graph::setClip(63.0f, 7.0f, float(numbers::roundHalfEven(530.0f * scale.xScale)),
+                   float(numbers::roundHalfEven(284.0f * scale.yScale)));
     // The first seat is drawn last, on top.
     for (size_t s = response.seatCount; s-- > 0;) drawSeatCurve(response, s);
 }
@@ -226,7 +227,7 @@ int showRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& response
         frontend.start();
         printer::loadPrinterSetup();
         drawRoomGraph(spec, response);
-        model::waitResultKey();
+        shell::waitResultKey();
     } catch (const platform::ProgramExit& exit) {
         code = exit.code;
     } catch (const platform::FatalError& error) {
