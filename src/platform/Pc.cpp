@@ -2,17 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/BiosData.h"
 #include "platform/DosFiles.h"
 
 namespace muravel::platform {
 
 namespace {
-constexpr uint16_t kBiosData = 0x40;
-constexpr uint16_t kKeyboardHead = 0x1A;
-constexpr uint16_t kKeyboardTail = 0x1C;
-constexpr uint16_t kKeyboardStart = 0x1E;
-constexpr uint16_t kKeyboardEnd = 0x3E;  // one past the last word of the buffer
-constexpr uint16_t kPageLength = 4096;   // 80x25 cells of two bytes, rounded to 4 KiB
+using namespace bios;
+constexpr uint16_t kBiosData = kDataSegment;
+constexpr uint16_t kTextPageBytes = 4096;  // 80x25 cells of two bytes, rounded to 4 KiB
 } // namespace
 
 Pc::Pc(const AdapterProfile& profile) : profile_(profile), memory_(0x100000, 0) { reset(profile); }
@@ -34,27 +32,27 @@ void Pc::reset(const AdapterProfile& profile) {
 }
 
 void Pc::setupBiosDataArea() {
-    poke(kBiosData, 0x49, profile_.textMode());
-    pokeWord(kBiosData, 0x4A, 80);
-    pokeWord(kBiosData, 0x4C, kPageLength);
-    pokeWord(kBiosData, 0x4E, 0);
-    for (uint16_t page = 0; page < 8; ++page) pokeWord(kBiosData, uint16_t(0x50 + 2 * page), 0);
+    poke(kBiosData, kVideoMode, profile_.textMode());
+    pokeWord(kBiosData, kColumns, 80);
+    pokeWord(kBiosData, kPageLength, kTextPageBytes);
+    pokeWord(kBiosData, kPageOffset, 0);
+    for (int page = 0; page < 8; ++page) pokeWord(kBiosData, cursorColumnOf(page), 0);
     // The BIOS's own cursor shapes: scan lines 6-7 in an 8-line colour cell,
     // 11-12 in the 14-line monochrome cell.
     if (profile_.monochromeController()) {
-        poke(kBiosData, 0x61, 11);
-        poke(kBiosData, 0x60, 12);
+        poke(kBiosData, kCursorStartLine, 11);
+        poke(kBiosData, kCursorEndLine, 12);
     } else {
-        poke(kBiosData, 0x61, 6);
-        poke(kBiosData, 0x60, 7);
+        poke(kBiosData, kCursorStartLine, 6);
+        poke(kBiosData, kCursorEndLine, 7);
     }
-    poke(kBiosData, 0x62, 0);
-    pokeWord(kBiosData, 0x63, profile_.monochromeController() ? 0x3B4 : 0x3D4);
-    poke(kBiosData, 0x84, 24);  // rows minus one, as the EGA BIOS keeps it
-    pokeWord(kBiosData, kKeyboardHead, kKeyboardStart);
-    pokeWord(kBiosData, kKeyboardTail, kKeyboardStart);
-    pokeWord(kBiosData, 0x80, kKeyboardStart);
-    pokeWord(kBiosData, 0x82, kKeyboardEnd);
+    poke(kBiosData, kActivePage, 0);
+    pokeWord(kBiosData, kCrtcPort, profile_.monochromeController() ? 0x3B4 : 0x3D4);
+    poke(kBiosData, kRowsMinusOne, 24);  // as the EGA BIOS keeps it
+    pokeWord(kBiosData, kKeyboardHead, kKeyboardBuffer);
+    pokeWord(kBiosData, kKeyboardTail, kKeyboardBuffer);
+    pokeWord(kBiosData, kKeyboardBufferStartPointer, kKeyboardBuffer);
+    pokeWord(kBiosData, kKeyboardBufferEndPointer, kKeyboardBufferEnd);
 }
 
 void Pc::clearTextPages() {
@@ -116,8 +114,8 @@ void Pc::out(uint16_t port, uint8_t value) {
     else if (port == 0x3CF && graphicsIndex_ == 4) readMap_ = value & 3;
 }
 
-int Pc::cursorRow() const { return peek(kBiosData, uint16_t(0x51 + 2 * peek(kBiosData, 0x62))); }
-int Pc::cursorColumn() const { return peek(kBiosData, uint16_t(0x50 + 2 * peek(kBiosData, 0x62))); }
+int Pc::cursorRow() const { return peek(kBiosData, cursorRowOf(peek(kBiosData, kActivePage))); }
+int Pc::cursorColumn() const { return peek(kBiosData, cursorColumnOf(peek(kBiosData, kActivePage))); }
 
 void Pc::videoScrollUp(Registers& r) {
     // AL lines (0: clear the window), BH fill attribute, CH/CL top left,
@@ -145,31 +143,31 @@ void Pc::int10(Registers& r) {
         setTextMode();
         break;
     case 0x01:  // cursor shape: CH start line, CL end line
-        poke(kBiosData, 0x61, r.ch());
-        poke(kBiosData, 0x60, r.cl());
+        poke(kBiosData, kCursorStartLine, r.ch());
+        poke(kBiosData, kCursorEndLine, r.cl());
         break;
     case 0x02:  // cursor position on page BH
-        poke(kBiosData, uint16_t(0x50 + 2 * (r.bh() & 7)), r.dl());
-        poke(kBiosData, uint16_t(0x51 + 2 * (r.bh() & 7)), r.dh());
+        poke(kBiosData, cursorColumnOf(r.bh()), r.dl());
+        poke(kBiosData, cursorRowOf(r.bh()), r.dh());
         break;
     case 0x03:  // read cursor position and shape of page BH
-        r.setDl(peek(kBiosData, uint16_t(0x50 + 2 * (r.bh() & 7))));
-        r.setDh(peek(kBiosData, uint16_t(0x51 + 2 * (r.bh() & 7))));
-        r.setCh(peek(kBiosData, 0x61));
-        r.setCl(peek(kBiosData, 0x60));
+        r.setDl(peek(kBiosData, cursorColumnOf(r.bh())));
+        r.setDh(peek(kBiosData, cursorRowOf(r.bh())));
+        r.setCh(peek(kBiosData, kCursorStartLine));
+        r.setCl(peek(kBiosData, kCursorEndLine));
         break;
     case 0x05:  // select the active page
-        poke(kBiosData, 0x62, r.al() & 7);
-        pokeWord(kBiosData, 0x4E, uint16_t((r.al() & 7) * peekWord(kBiosData, 0x4C)));
+        poke(kBiosData, kActivePage, r.al() & 7);
+        pokeWord(kBiosData, kPageOffset, uint16_t((r.al() & 7) * peekWord(kBiosData, kPageLength)));
         markScreenChanged();
         break;
     case 0x06:
         videoScrollUp(r);
         break;
     case 0x0F:  // current mode, columns, active page
-        r.setAl(peek(kBiosData, 0x49));
-        r.setAh(uint8_t(peekWord(kBiosData, 0x4A)));
-        r.setBh(peek(kBiosData, 0x62));
+        r.setAl(peek(kBiosData, kVideoMode));
+        r.setAh(uint8_t(peekWord(kBiosData, kColumns)));
+        r.setBh(peek(kBiosData, kActivePage));
         break;
     case 0x12:
         if (r.bl() == 0x10 && profile_.egaBios) {
@@ -198,7 +196,7 @@ bool Pc::keyWaiting() const {
 bool Pc::pushKey(uint8_t character, uint8_t scanCode) {
     const uint16_t tail = peekWord(kBiosData, kKeyboardTail);
     uint16_t next = uint16_t(tail + 2);
-    if (next >= kKeyboardEnd) next = kKeyboardStart;
+    if (next >= kKeyboardBufferEnd) next = kKeyboardBuffer;
     if (next == peekWord(kBiosData, kKeyboardHead)) return false;
     pokeWord(kBiosData, tail, uint16_t((scanCode << 8) | character));
     pokeWord(kBiosData, kKeyboardTail, next);
@@ -219,7 +217,7 @@ void Pc::int16(Registers& r) {
         const uint16_t head = peekWord(kBiosData, kKeyboardHead);
         r.ax = peekWord(kBiosData, head);
         uint16_t next = uint16_t(head + 2);
-        if (next >= kKeyboardEnd) next = kKeyboardStart;
+        if (next >= kKeyboardBufferEnd) next = kKeyboardBuffer;
         pokeWord(kBiosData, kKeyboardHead, next);
         break;
     }
@@ -261,7 +259,7 @@ bool Pc::setGraphicsMode(GraphMode mode) {
     graphicsMode_ = true;
     // The BIOS mode number the dump and INT 10h function 0Fh see; the
     // Hercules page has none of its own and keeps the monochrome mode 7.
-    poke(kBiosData, 0x49, mode == GraphMode::Ega640x350 ? 0x10 : mode == GraphMode::Cga640x200 ? 0x06 : 0x07);
+    poke(kBiosData, kVideoMode, mode == GraphMode::Ega640x350 ? 0x10 : mode == GraphMode::Cga640x200 ? 0x06 : 0x07);
     markScreenChanged();
     return true;
 }

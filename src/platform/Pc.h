@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/AdapterProfile.h"
+#include "platform/BiosData.h"
 #include "platform/PixelScreen.h"
 #include "platform/Registers.h"
 
@@ -112,12 +113,12 @@ public:
     // Text mode as the display shows it: the segment, the active page's
     // offset and the column count.
     uint16_t textSegment() const { return profile_.textSegment(); }
-    uint16_t activePageOffset() const { return peekWord(0x40, 0x4E); }
-    int columns() const { return peekWord(0x40, 0x4A); }
+    uint16_t activePageOffset() const { return peekWord(bios::kDataSegment, bios::kPageOffset); }
+    int columns() const { return peekWord(bios::kDataSegment, bios::kColumns); }
     int cursorRow() const;     // 0-based, active page
     int cursorColumn() const;  // 0-based, active page
-    uint8_t cursorStartLine() const { return peek(0x40, 0x61); }
-    uint8_t cursorEndLine() const { return peek(0x40, 0x60); }
+    uint8_t cursorStartLine() const { return peek(bios::kDataSegment, bios::kCursorStartLine); }
+    uint8_t cursorEndLine() const { return peek(bios::kDataSegment, bios::kCursorEndLine); }
     bool cursorHidden() const { return (cursorStartLine() & 0x20) != 0; }
 
     void attach(Frontend* frontend) { frontend_ = frontend; }

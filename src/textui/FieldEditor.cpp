@@ -1,11 +1,14 @@
 #include "textui/FieldEditor.h"
 
 #include "platform/Keys.h"
+#include "platform/BiosData.h"
 #include "platform/Pc.h"
 #include "textui/CellAccess.h"
 #include "textui/VideoAdapter.h"
 
 namespace muravel::textui {
+
+namespace bios = platform::bios;
 
 using platform::pc;
 using platform::Registers;
@@ -115,7 +118,7 @@ void editField(std::string& buffer, int16_t& textLength, int16_t& exitCode, int1
     pc().int10(mode);
     field.page = mode.bh();
     const int bytesPerRow = 2 * mode.ah();
-    const uint16_t pageLength = pc().peekWord(0x40, 0x4C);
+    const uint16_t pageLength = pc().peekWord(bios::kDataSegment, bios::kPageLength);
     field.segment = uint16_t(videoState().videoSegment + field.page * (pageLength / 16));
 
     Registers shape;

@@ -1,8 +1,11 @@
 #include "textui/Keyboard.h"
 
+#include "platform/BiosData.h"
 #include "platform/Pc.h"
 
 namespace muravel::textui {
+
+namespace bios = platform::bios;
 
 using platform::pc;
 using platform::Registers;
@@ -26,8 +29,8 @@ int16_t getKey() {
 
 void flushKeyboard() {
     pc().disableInterrupts();
-    pc().pokeWord(0x40, 0x1A, 0x1E);
-    pc().pokeWord(0x40, 0x1C, 0x1E);
+    pc().pokeWord(bios::kDataSegment, bios::kKeyboardHead, bios::kKeyboardBuffer);
+    pc().pokeWord(bios::kDataSegment, bios::kKeyboardTail, bios::kKeyboardBuffer);
     pc().enableInterrupts();
 }
 

@@ -1,8 +1,11 @@
 #include "textui/VideoAdapter.h"
 
+#include "platform/BiosData.h"
 #include "platform/Pc.h"
 
 namespace muravel::textui {
+
+namespace bios = platform::bios;
 
 using platform::pc;
 using platform::Registers;
@@ -29,7 +32,7 @@ bool herculesRetraceSeen() {
 
 int16_t detectKind(VideoState& state) {
     state.videoSegment = 0xB800;
-    const bool monoController = pc().peek(0x40, 0x63) == 0xB4;
+    const bool monoController = pc().peek(bios::kDataSegment, bios::kCrtcPort) == 0xB4;
     if (monoController) {
         state.videoSegment = 0xB000;
         if (herculesRetraceSeen()) return 2;
