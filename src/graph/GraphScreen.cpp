@@ -56,21 +56,27 @@ void drawFrame(const GraphScale& scale) {
 GraphScale& graphScale() { return graphState().scale; }
 
 void openGraphScreen(const LegendValues& legend) {
-    const int16_t adapterKind = textui::detectVideoAdapter();
+    using platform::AdapterKind;
+    const AdapterKind adapter = textui::detectVideoAdapter();
+    // The monochrome adapter and the Hercules card draw on the Hercules
+    // page, the colour graphics adapter in its 640x200 mode, every later
+    // adapter in the 640x350 mode.
+    const bool cga = adapter == AdapterKind::Cga;
+    const bool herculesPage = adapter == AdapterKind::Mda || adapter == AdapterKind::Hercules || adapter == AdapterKind::None;
     GraphScale& scale = graphScale();
     scale.xScale = 1.0f;
     // The menu's screen goes black before the mode switch.
     textui::setTextColours(0, 0);
     textui::clearTextScreen();
     GraphMode mode = GraphMode::Ega640x350;
-    if (adapterKind > 3) {
+    if (!cga && !herculesPage) {
         scale.yScale = 1.0f;
         scale.frameTop = 6;
         scale.gridStyle = -1.0f;
         setScreenMode(mode = GraphMode::Ega640x350);
         scale.gridYOffset = 0.0f;
         scale.gridColour = 6;
-    } else if (adapterKind == 3) {
+    } else if (cga) {
         scale.yScale = 0.57f;
         scale.frameTop = 3;
         scale.gridStyle = -30584.0f;

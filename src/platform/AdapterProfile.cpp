@@ -10,17 +10,17 @@ namespace {
 // Each row answers detection so that it finds the kind in its second column.
 //   crt   Herc   1A00h  BL    EGA    BH  CL    350    200    348
 constexpr std::array<AdapterProfile, 11> kProfiles{{
-    {"vga", 7, "VGA, analog colour display", 0xD4, false, true, 0x08, true, 0, 0x09, true, true, false},
-    {"ega", 5, "EGA, colour display", 0xD4, false, false, 0, true, 0, 0x09, true, true, false},
-    {"ega-mono", 4, "EGA, monochrome display", 0xB4, false, false, 0, true, 1, 0x0B, false, false, false},
-    {"cga", 3, "colour graphics adapter", 0xD4, false, false, 0, false, 0, 0, false, true, false},
-    {"hercules", 2, "Hercules graphics card", 0xB4, true, false, 0, false, 0, 0, false, false, true},
-    {"mda", 1, "monochrome display adapter", 0xB4, false, false, 0, false, 0, 0, false, false, false},
-    {"mcga", 9, "MCGA, colour display", 0xD4, false, true, 0x0C, false, 0, 0, false, true, false},
-    {"mcga-mono", 8, "MCGA, analog monochrome display", 0xD4, false, true, 0x0B, false, 0, 0, false, true, false},
-    {"vga-mono", 6, "VGA, monochrome controller active", 0xB4, false, true, 0x07, true, 1, 0x0B, false, false, false},
-    {"vga-gray", 11, "VGA, analog monochrome display on the colour controller", 0xD4, false, true, 0x07, true, 0, 0x09, true, true, false},
-    {"ega-switch6", 10, "EGA, colour display, switch bits 1 and 2 set", 0xD4, false, false, 0, true, 0, 0x06, true, true, false},
+    {"vga", AdapterKind::VgaColour, "VGA, analog colour display", 0xD4, false, true, 0x08, true, 0, 0x09, true, true, false},
+    {"ega", AdapterKind::EgaColour, "EGA, colour display", 0xD4, false, false, 0, true, 0, 0x09, true, true, false},
+    {"ega-mono", AdapterKind::EgaMono, "EGA, monochrome display", 0xB4, false, false, 0, true, 1, 0x0B, false, false, false},
+    {"cga", AdapterKind::Cga, "colour graphics adapter", 0xD4, false, false, 0, false, 0, 0, false, true, false},
+    {"hercules", AdapterKind::Hercules, "Hercules graphics card", 0xB4, true, false, 0, false, 0, 0, false, false, true},
+    {"mda", AdapterKind::Mda, "monochrome display adapter", 0xB4, false, false, 0, false, 0, 0, false, false, false},
+    {"mcga", AdapterKind::McgaColour, "MCGA, colour display", 0xD4, false, true, 0x0C, false, 0, 0, false, true, false},
+    {"mcga-mono", AdapterKind::McgaMono, "MCGA, analog monochrome display", 0xD4, false, true, 0x0B, false, 0, 0, false, true, false},
+    {"vga-mono", AdapterKind::VgaMono, "VGA, monochrome controller active", 0xB4, false, true, 0x07, true, 1, 0x0B, false, false, false},
+    {"vga-gray", AdapterKind::VgaGray, "VGA, analog monochrome display on the colour controller", 0xD4, false, true, 0x07, true, 0, 0x09, true, true, false},
+    {"ega-switch6", AdapterKind::EgaSwitch6, "EGA, colour display, switch bits 1 and 2 set", 0xD4, false, false, 0, true, 0, 0x06, true, true, false},
 }};
 
 } // namespace
@@ -45,7 +45,7 @@ std::optional<AdapterProfile> findAdapterProfile(std::string_view nameOrKind) {
     auto [end, ec] = std::from_chars(nameOrKind.data(), nameOrKind.data() + nameOrKind.size(), kind);
     if (ec == std::errc{} && end == nameOrKind.data() + nameOrKind.size())
         for (const auto& profile : kProfiles)
-            if (profile.kind == kind) return profile;
+            if (int(profile.kind) == kind) return profile;
     return std::nullopt;
 }
 

@@ -7,6 +7,22 @@
 
 namespace muravel::platform {
 
+// The kinds of display adapter detection tells apart, by their kind codes.
+enum class AdapterKind : int16_t {
+    None = 0,          // not detected yet
+    Mda = 1,           // monochrome display adapter
+    Hercules = 2,      // Hercules graphics card
+    Cga = 3,           // colour graphics adapter
+    EgaMono = 4,       // EGA with a monochrome display
+    EgaColour = 5,     // EGA with a colour display
+    VgaMono = 6,       // VGA with the monochrome controller active
+    VgaColour = 7,     // VGA with an analog colour display
+    McgaMono = 8,      // MCGA with an analog monochrome display
+    McgaColour = 9,    // MCGA with a colour display
+    EgaSwitch6 = 10,   // EGA, colour display, switch bits 1 and 2 set
+    VgaGray = 11,      // VGA with an analog monochrome display on the colour controller
+};
+
 // The graphics modes the graph screen uses.
 enum class GraphMode : uint8_t { Ega640x350, Cga640x200, Herc720x348 };
 
@@ -15,7 +31,7 @@ enum class GraphMode : uint8_t { Ega640x350, Cga640x200, Herc720x348 };
 // runs its real algorithm against these answers.
 struct AdapterProfile {
     std::string_view name;        // the --adapter name
-    int kind;                     // the kind code detection must find, 1 to 11
+    AdapterKind kind;             // the kind detection must find
     std::string_view description;
     uint8_t crtControllerLow;     // byte 0040:0063, B4h for a monochrome controller
     bool herculesRetrace;         // bit 7 of port 3BAh changes (Hercules vertical retrace)

@@ -23,8 +23,8 @@ struct CursorShape {
 // The insert cursor is the taller one; the monochrome cell has 14 scan
 // lines, the colour cell 8.
 CursorShape shapeFor(bool insertMode) {
-    const int16_t kind = videoState().kind;
-    if (kind == 1 || kind == 2) return insertMode ? CursorShape{6, 13} : CursorShape{12, 13};
+    const platform::AdapterKind kind = videoState().kind;
+    if (kind == platform::AdapterKind::Mda || kind == platform::AdapterKind::Hercules) return insertMode ? CursorShape{6, 13} : CursorShape{12, 13};
     return insertMode ? CursorShape{3, 7} : CursorShape{6, 7};
 }
 

@@ -8,6 +8,7 @@ namespace muravel::textui {
 namespace bios = platform::bios;
 
 using platform::pc;
+using platform::AdapterKind;
 using platform::Registers;
 
 namespace {
@@ -30,19 +31,19 @@ bool herculesRetraceSeen() {
     return false;
 }
 
-int16_t detectKind(VideoState& state) {
+AdapterKind detectKind(VideoState& state) {
     state.videoSegment = 0xB800;
     const bool monoController = pc().peek(bios::kDataSegment, bios::kCrtcPort) == 0xB4;
     if (monoController) {
         state.videoSegment = 0xB000;
-        if (herculesRetraceSeen()) return 2;
+        if (herculesRetraceSeen()) return AdapterKind::Hercules;
     }
     Registers r;
     r.ax = 0x1A00;
     pc().int10(r);
     if (r.al() == 0x1A) {
-        if (r.bl() == 0x07) return monoController ? 6 : 11;
-        if (r.bl() == 0x08) return monoController ? 6 : 7;
+        if (r.bl() == 0x07) return monoController ? AdapterKind::VgaMono : AdapterKind::VgaGray;
+        if (r.bl() == 0x08) return monoController ? AdapterKind::VgaMono : AdapterKind::VgaColour;
     }
     r = Registers{};
     r.setAh(0x12);
@@ -50,26 +51,26 @@ int16_t detectKind(VideoState& state) {
     pc().int10(r);
     if (r.bl() != 0x10) {
         const uint8_t switches = r.cl() & 0x06;
-        if (switches != 6) return r.bh() == 0 ? 5 : 4;
-        if (r.bh() == 0) return 10;
+        if (switches != 6) return r.bh() == 0 ? AdapterKind::EgaColour : AdapterKind::EgaMono;
+        if (r.bh() == 0) return AdapterKind::EgaSwitch6;
     }
-    if (monoController) return 1;
+    if (monoController) return AdapterKind::Mda;
     r = Registers{};
     r.ax = 0x1A00;
     pc().int10(r);
     if (r.al() == 0) {
         state.retracePort = 0x3DA;
-        return 3;
+        return AdapterKind::Cga;
     }
     state.retracePort = 0;
-    return r.bl() == 0x0B ? 8 : 9;
+    return r.bl() == 0x0B ? AdapterKind::McgaMono : AdapterKind::McgaColour;
 }
 
 } // namespace
 
-int16_t detectVideoAdapter() {
+AdapterKind detectVideoAdapter() {
     VideoState& state = videoState();
-    if (state.kind == 0) state.kind = detectKind(state);
+    if (state.kind == AdapterKind::None) state.kind = detectKind(state);
     return state.kind;
 }
 

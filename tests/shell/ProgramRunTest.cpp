@@ -78,18 +78,18 @@ TEST(ProgramRun, ARunStartsFromANewStateAndLeavesItReadableAfterwards) {
         run.run([] {
             shell::roomSettings().roomHeight = 7;
             printer::printerSetup().configured = true;
-            textui::videoState().kind = 4;
+            textui::videoState().kind = platform::AdapterKind::EgaMono;
         });
     }
     EXPECT_EQ(shell::roomSettings().roomHeight, 7);
     EXPECT_TRUE(shell::runState().printer.configured);
-    EXPECT_EQ(shell::runState().video.kind, 4);
+    EXPECT_EQ(shell::runState().video.kind, platform::AdapterKind::EgaMono);
 
     shell::ProgramRun next(platform::defaultAdapterProfile(), frontend);
     const shell::RoomSettings starting;
     EXPECT_EQ(next.state().settings.roomHeight, starting.roomHeight);
     EXPECT_FALSE(printer::printerSetup().configured);
-    EXPECT_EQ(textui::videoState().kind, 0);
+    EXPECT_EQ(textui::videoState().kind, platform::AdapterKind::None);
     // The layers' accessors answer from the new record.
     EXPECT_EQ(&printer::printerSetup(), &next.state().printer);
     EXPECT_EQ(&textui::videoState(), &next.state().video);

@@ -23,13 +23,13 @@ TEST_P(DetectionTest, FindsTheKindWithItsSegmentAndRetracePort) {
     const Expected e = GetParam();
     platform::pc().reset(*platform::findAdapterProfile(e.profile));
     textui::resetVideoState();
-    EXPECT_EQ(textui::detectVideoAdapter(), e.kind);
+    EXPECT_EQ(int(textui::detectVideoAdapter()), e.kind);
     EXPECT_EQ(textui::videoState().videoSegment, e.segment);
     EXPECT_EQ(textui::videoState().retracePort, e.retracePort);
 
     // A second call answers the kept kind and asks no port or BIOS.
     const auto before = platform::pc().counters;
-    EXPECT_EQ(textui::detectVideoAdapter(), e.kind);
+    EXPECT_EQ(int(textui::detectVideoAdapter()), e.kind);
     EXPECT_EQ(platform::pc().counters.portReads, before.portReads);
     EXPECT_EQ(platform::pc().counters.biosVideoCalls, before.biosVideoCalls);
 }
@@ -56,7 +56,7 @@ TEST(CellAccess, OnlyTheColourGraphicsAdapterWaitsForARetracePerCell) {
         const auto before = platform::pc().counters.retraceStarts;
         textui::printAt("ABCDE", 1, 1, 0x1F);
         const auto waits = platform::pc().counters.retraceStarts - before;
-        EXPECT_EQ(waits, profile.kind == 3 ? 5u : 0u) << profile.name;
+        EXPECT_EQ(waits, profile.kind == platform::AdapterKind::Cga ? 5u : 0u) << profile.name;
         EXPECT_TRUE(platform::pc().interruptsEnabled());
     }
 }
