@@ -1,6 +1,9 @@
 #include "model/Response.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "model/BlockMath.h"
 
@@ -146,7 +149,149 @@ void addPathToSum(PolarSum& sum, float termGain, float termPhase, bool phaseNeed
     addPathToSums<LibraryCalls>(1, &sum, &termGain, &termPhase, phaseNeeded);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define MURAVEL_VECTOR_SUMS 1
+#else
+#define MURAVEL_VECTOR_SUMS 0
+#endif
+
+#if MURAVEL_VECTOR_SUMS
+namespace {
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+using F8 = float __attribute__((vector_size(32)));
+using I8 = int32_t __attribute__((vector_size(32)));
+
+inline __attribute__((always_inline)) F8 pick(I8 mask, F8 yes, F8 no) {
+    return (F8)((mask & (I8)yes) | (~mask & (I8)no));
+}
+
+inline __attribute__((always_inline)) F8 squareRoot(F8 v) { return __builtin_ia32_sqrtps256(v); }
+
+// addPathToSums with every step but the library's sines and cosines in AVX2
+// registers of eight: the same single-precision operations in the same order
+// for each sum, the branches taken by selection. The sines and cosines are
+// still called value by value, as addPathToSums calls them.
+void addPathToSumsInVectors(size_t n, PolarSum* sums, const float* termGain, const float* termPhase,
+                            bool phaseNeeded) {
+    constexpr size_t B = kResponseBlock;
+    alignas(32) float m[B], p[B], g[B], t[B], offset[B], cosOffset[B], sinOffset[B], phase[B], q[B];
+    alignas(32) int32_t skipLane[B];
+    bool skip[B];
+    for (size_t j = 0; j < B; ++j) {
+        // Lanes beyond n hold a sum of 1 and a wave of nothing.
+        m[j] = j < n ? sums[j].magnitude : 1.0f;
+        p[j] = j < n ? sums[j].phase : 0.0f;
+        g[j] = j < n ? termGain[j] : 0.0f;
+        t[j] = j < n ? termPhase[j] : 0.0f;
+    }
+    for (size_t h = 0; h < B; h += 8) {
+        F8 vm, vp, vg, vt;
+        std::memcpy(&vm, m + h, 32);
+        std::memcpy(&vp, p + h, 32);
+        std::memcpy(&vg, g + h, 32);
+        std::memcpy(&vt, t + h, 32);
+        const I8 vskip = (vt == 0.0f) & (vm == 0.0f) & (vp == 0.0f) & (vg >= nearZeroBound);
+        const F8 voffset = vt - vp;
+        std::memcpy(skipLane + h, &vskip, 32);
+        std::memcpy(offset + h, &voffset, 32);
+    }
+    for (size_t j = 0; j < B; ++j) {
+        skip[j] = skipLane[j] != 0;
+        cosOffset[j] = 0.0f;
+        sinOffset[j] = 0.0f;
+    }
+    for (size_t j = 0; j < n; ++j) {
+        if (skip[j]) continue;
+        cosOffset[j] = std::cos(offset[j]);
+        if (phaseNeeded) sinOffset[j] = std::sin(offset[j]);
+    }
+
+    alignas(32) int32_t nearZeroLane[B], negativeLane[B];
+    if (phaseNeeded) {
+        alignas(32) float arctangent[B];
+        for (size_t h = 0; h < B; h += 8) {
+            F8 vm, vg, vc, vs;
+            I8 vskip;
+            std::memcpy(&vm, m + h, 32);
+            std::memcpy(&vg, g + h, 32);
+            std::memcpy(&vc, cosOffset + h, 32);
+            std::memcpy(&vs, sinOffset + h, 32);
+            std::memcpy(&vskip, skipLane + h, 32);
+            const F8 a = vm + vg * vc;
+            const I8 nearZero = (a > -nearZeroBound) & (a < nearZeroBound);
+            const I8 negative = a < 0.0f;
+            const F8 ratio = pick(nearZero, F8{}, vs / a * vg);
+            const F8 argument = pick(vskip | nearZero, F8{}, ratio);
+            std::memcpy(nearZeroLane + h, &nearZero, 32);
+            std::memcpy(negativeLane + h, &negative, 32);
+            std::memcpy(arctangent + h, &argument, 32);
+        }
+        atanBlock(arctangent, arctangent);
+        for (size_t h = 0; h < B; h += 8) {
+            F8 vp, vs, at;
+            I8 nearZero, negative;
+            std::memcpy(&vp, p + h, 32);
+            std::memcpy(&vs, sinOffset + h, 32);
+            std::memcpy(&at, arctangent + h, 32);
+            std::memcpy(&nearZero, nearZeroLane + h, 32);
+            std::memcpy(&negative, negativeLane + h, 32);
+            const F8 quarter = pick(vs > 0.0f, vp + halfPi, vp - halfPi);
+            const F8 turned = vp + at;
+            const F8 across = pick(negative, turned + pi, turned);
+            const F8 vphase = pick(nearZero, quarter, across);
+            std::memcpy(phase + h, &vphase, 32);
+        }
+    }
+
+    alignas(32) float magnitude[B];
+    for (size_t h = 0; h < B; h += 8) {
+        F8 vm, vg, vc;
+        I8 vskip;
+        std::memcpy(&vm, m + h, 32);
+        std::memcpy(&vg, g + h, 32);
+        std::memcpy(&vc, cosOffset + h, 32);
+        std::memcpy(&vskip, skipLane + h, 32);
+        const F8 alone = squareRoot(vg * vg);
+        const F8 s = (vm * vm + vg * vg) + (((vc * 2.0f) * vm) * vg);
+        const F8 joined = pick(s < 0.0f, F8{}, squareRoot(pick(s < 0.0f, F8{}, s)));
+        F8 vmag = pick(vskip, alone, joined);
+        vmag = pick(vmag < 1.0f, F8{} + 1.0f, vmag);
+        std::memcpy(magnitude + h, &vmag, 32);
+    }
+    for (size_t j = 0; j < n; ++j) sums[j].magnitude = magnitude[j];
+    if (!phaseNeeded) return;
+
+    for (size_t j = 0; j < B; ++j) q[j] = skip[j] || j >= n ? 0.0f : phase[j];
+    tanBlock(q, q);
+    atanBlock(q, q);
+    for (size_t j = 0; j < n; ++j) {
+        if (skip[j]) {
+            sums[j].phase = 0.0f;
+            continue;
+        }
+        if (std::cos(phase[j]) < 0.0f) q[j] = std::sin(phase[j]) < 0.0f ? q[j] - pi : q[j] + pi;
+        sums[j].phase = q[j];
+    }
+}
+
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+
+} // namespace
+#endif
+
 void addPathToBlock(size_t count, PolarSum* sums, const float* termGain, const float* termPhase, bool phaseNeeded) {
+#if MURAVEL_VECTOR_SUMS
+    if (vectorMathInUse()) {
+        addPathToSumsInVectors(count, sums, termGain, termPhase, phaseNeeded);
+        return;
+    }
+#endif
     addPathToSums<BlockCalls>(count, sums, termGain, termPhase, phaseNeeded);
 }
 
