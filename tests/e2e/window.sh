@@ -29,7 +29,6 @@ pids+=($!)
 for _ in $(seq 1 100); do [[ -s $work/display ]] && break; sleep 0.05; done
 [[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(cat "$work/display")"
-export SDL_VIDEODRIVER=x11
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 1 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
@@ -169,9 +168,24 @@ ended; code=$?
 gone() { ! xwininfo -id "$win" >/dev/null 2>&1; }
 eventually gone || fail "the window outlived the program"
 
-# No display at all.
-env -u DISPLAY -u WAYLAND_DISPLAY "$program" --window >"$work/out.txt" 2>&1
-code=$?
-[[ $code == 1 ]] || fail "without a display the exit code is $code"
-grep -q "without --window" "$work/out.txt" || fail "without a display: $(cat "$work/out.txt")"
+# No display at all, or one that does not answer: a message naming what was
+# tried and exit code 1 within a second, not a window nobody sees. SDL picks
+# its driver itself, as it does for a user.
+refused() {  # what the environment is, then the display the message names
+  local began=$(date +%s%N) code
+  env "$@" "$program" --window >"$work/out.txt" 2>&1
+  code=$?
+  local took=$(( ($(date +%s%N) - began) / 1000000 ))
+  [[ $code == 1 ]] || fail "$*: exit code $code"
+  (( took < 1000 )) || fail "$*: took $took ms to refuse"
+  grep -q "without --window" "$work/out.txt" || fail "$*: $(cat "$work/out.txt")"
+}
+refused -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER
+grep -q "DISPLAY is not set" "$work/out.txt" || fail "no display: the message does not say so: $(cat "$work/out.txt")"
+refused -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:9873
+grep -q "DISPLAY=:9873" "$work/out.txt" || fail "a wrong display: not named: $(cat "$work/out.txt")"
+refused -u DISPLAY -u SDL_VIDEODRIVER WAYLAND_DISPLAY=muravel-nowhere-$$
+grep -q "WAYLAND_DISPLAY=muravel-nowhere" "$work/out.txt" || fail "a wrong Wayland display: not named"
+# A driver the user names is the one used.
+refused SDL_VIDEODRIVER=offscreen
 echo "window: ok"

@@ -5,7 +5,21 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstring>
+
 namespace muravel::host::window {
+
+std::string displayRefusal(const char* driver, const char* x11Display, const char* waylandDisplay) {
+    const bool shows = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
+                       std::strcmp(driver, "evdev") != 0;
+    if (shows) return {};
+    auto named = [](const char* name, const char* value) {
+        return std::string(name) + (value && *value ? "=" + std::string(value) : std::string(" is not set"));
+    };
+    return std::string("no display answered (") + named("DISPLAY", x11Display) + ", " +
+           named("WAYLAND_DISPLAY", waylandDisplay) + ")" +
+           (driver ? std::string("; SDL fell back to its '") + driver + "' driver, which shows no window" : "");
+}
 
 int displayConnectionFd(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)

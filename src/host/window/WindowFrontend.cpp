@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "host/Signals.h"
@@ -286,6 +288,14 @@ std::unique_ptr<HostFrontend> makeWindowFrontend() {
                      "muravel: is there a display (DISPLAY or WAYLAND_DISPLAY)? Without one, run muravel without "
                      "--window to use the terminal\n",
                      SDL_GetError());
+        return nullptr;
+    }
+    const std::string refusal =
+        displayRefusal(SDL_GetCurrentVideoDriver(), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "muravel: cannot open a window: %s\nmuravel: run muravel without --window to use the terminal\n",
+                     refusal.c_str());
+        SDL_Quit();
         return nullptr;
     }
     SDL_Rect usable{};
