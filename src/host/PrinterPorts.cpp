@@ -10,11 +10,11 @@
 #include <cstdlib>
 
 #include "host/Signals.h"
-#include "printer/PrinterStatus.h"
+#include "platform/PrinterStatus.h"
 
 namespace muravel::host {
 
-using printer::PrinterStatus;
+using platform::PrinterStatus;
 
 std::array<std::string, 3> printerSinksFromEnvironment(const std::function<const char*(const char*)>& environment) {
     std::array<std::string, 3> sinks;

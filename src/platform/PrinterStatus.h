@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 
-namespace muravel::printer {
+namespace muravel::platform {
 
-// The status byte the printer BIOS answers after every byte it was given.
+// The status byte the printer BIOS (INT 17h) answers after every byte it
+// was given: the PC's answer when no printer is attached, and what every
+// PrinterService answers.
 struct PrinterStatus {
     uint8_t bits = 0;
 
@@ -31,4 +33,4 @@ struct PrinterStatus {
 // time-out bit (nor the reserved ones) set. Busy and acknowledge do not count.
 constexpr bool printerStatusOk(uint8_t status) { return (status & 0x3F) == PrinterStatus::Selected; }
 
-} // namespace muravel::printer
+} // namespace muravel::platform

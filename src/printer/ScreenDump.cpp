@@ -3,9 +3,11 @@
 #include <stdexcept>
 
 #include "platform/Pc.h"
-#include "printer/PrinterStatus.h"
+#include "platform/PrinterStatus.h"
 
 namespace muravel::printer {
+
+using platform::printerStatusOk;
 
 namespace {
 

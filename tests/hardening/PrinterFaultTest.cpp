@@ -19,7 +19,7 @@
 #include "host/script/ScriptFrontend.h"
 #include "platform/Pc.h"
 #include "printer/PrinterSetup.h"
-#include "printer/PrinterStatus.h"
+#include "platform/PrinterStatus.h"
 #include "printer/PrinterTestSupport.h"
 #include "printer/SettingsFile.h"
 
@@ -49,7 +49,7 @@ public:
         ++bytes;
         if (failed) ++bytesAfterFailure;
         const uint8_t status = inner_.printByte(printer, byte);
-        if (!printer::printerStatusOk(status)) failed = true;
+        if (!platform::printerStatusOk(status)) failed = true;
         return status;
     }
     size_t bytes = 0;

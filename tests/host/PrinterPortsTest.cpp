@@ -10,12 +10,12 @@
 #include "platform/Pc.h"
 #include "printer/PrintGraph.h"
 #include "printer/PrinterSetup.h"
-#include "printer/PrinterStatus.h"
+#include "platform/PrinterStatus.h"
 #include "printer/PrinterTestSupport.h"
 
 using namespace muravel;
 using host::HostPrinterPorts;
-using printer::PrinterStatus;
+using platform::PrinterStatus;
 
 namespace {
 
@@ -58,11 +58,11 @@ TEST(PrinterSinks, ASinkThatFailsAnswersAFailingStatus) {
     HostPrinterPorts ports({"no/such/directory/LPT1.PRN", "/dev/full", "LPT3.PRN"});
     const uint8_t missing = ports.printByte(0, 'a');
     EXPECT_EQ(missing, PrinterStatus::noPrinter().bits);
-    EXPECT_FALSE(printer::printerStatusOk(missing));
+    EXPECT_FALSE(platform::printerStatusOk(missing));
     const uint8_t full = ports.printByte(1, 'a');
     EXPECT_EQ(full, PrinterStatus::outOfPaper().bits);
-    EXPECT_FALSE(printer::printerStatusOk(full));
-    EXPECT_FALSE(printer::printerStatusOk(ports.printByte(3, 'a')));
+    EXPECT_FALSE(platform::printerStatusOk(full));
+    EXPECT_FALSE(platform::printerStatusOk(ports.printByte(3, 'a')));
     EXPECT_FALSE(std::filesystem::exists("LPT3.PRN"));
 }
 

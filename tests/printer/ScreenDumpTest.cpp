@@ -7,7 +7,7 @@
 #include "platform/Pc.h"
 #include "printer/PrintGraph.h"
 #include "printer/PrinterSetup.h"
-#include "printer/PrinterStatus.h"
+#include "platform/PrinterStatus.h"
 #include "printer/PrinterTestSupport.h"
 
 using namespace muravel;
@@ -285,10 +285,10 @@ TEST(PrinterStatus, OkMeansSelectedWithNoErrorBitBusyAndAcknowledgeIgnored) {
     const Case cases[] = {
         {0x90, true},  {0x10, true},  {0xD0, true},  {0x50, true},  {0x00, false}, {0x80, false},
         {0x30, false}, {0x18, false}, {0x11, false}, {0x12, false}, {0x14, false}, {0xB0, false},
-        {printer::PrinterStatus::ready().bits, true},  {printer::PrinterStatus::noPrinter().bits, false},
-        {printer::PrinterStatus::outOfPaper().bits, false}, {printer::PrinterStatus::fault().bits, false},
+        {platform::PrinterStatus::ready().bits, true},  {platform::PrinterStatus::noPrinter().bits, false},
+        {platform::PrinterStatus::outOfPaper().bits, false}, {platform::PrinterStatus::fault().bits, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(printer::printerStatusOk(c.status), c.ok) << int(c.status);
+    for (const Case& c : cases) EXPECT_EQ(platform::printerStatusOk(c.status), c.ok) << int(c.status);
 }
 
 } // namespace

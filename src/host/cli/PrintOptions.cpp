@@ -9,7 +9,7 @@
 #include "shell/CurveDisplay.h"
 #include "platform/Pc.h"
 #include "printer/PrinterSetup.h"
-#include "printer/PrinterStatus.h"
+#include "platform/PrinterStatus.h"
 #include "shell/MainMenu.h"
 #include "shell/ProgramRun.h"
 
@@ -22,7 +22,7 @@ class CapturePrinter : public platform::PrinterService {
 public:
     uint8_t printByte(uint8_t, uint8_t byte) override {
         bytes += char(byte);
-        return printer::PrinterStatus::ready().bits;
+        return platform::PrinterStatus::ready().bits;
     }
     std::string bytes;
 };

@@ -17,7 +17,7 @@
 #include "platform/Pc.h"
 #include "printer/PrintGraph.h"
 #include "printer/PrinterSetup.h"
-#include "printer/PrinterStatus.h"
+#include "platform/PrinterStatus.h"
 #include "shell/MainMenu.h"
 
 namespace muravel::host {
@@ -143,7 +143,7 @@ class CapturePrinter : public platform::PrinterService {
 public:
     uint8_t printByte(uint8_t, uint8_t byte) override {
         bytes += char(byte);
-        return printer::PrinterStatus::ready().bits;
+        return platform::PrinterStatus::ready().bits;
     }
     std::string bytes;
 };

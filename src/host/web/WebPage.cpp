@@ -24,7 +24,7 @@
 #include "platform/Pc.h"
 #include "platform/TextFiles.h"
 #include "platform/TextScreen.h"
-#include "printer/PrinterStatus.h"
+#include "platform/PrinterStatus.h"
 #include "printer/SettingsFile.h"
 #include "printjob/PageImage.h"
 #include "printjob/PrintJobReader.h"
@@ -70,9 +70,9 @@ struct WebScreen {
 class PagePrinters final : public platform::PrinterService {
 public:
     uint8_t printByte(uint8_t printer, uint8_t byte) override {
-        if (printer > 2) return printer::PrinterStatus::noPrinter().bits;
+        if (printer > 2) return platform::PrinterStatus::noPrinter().bits;
         jobs_[printer].push_back(char(byte));
-        return printer::PrinterStatus::ready().bits;
+        return platform::PrinterStatus::ready().bits;
     }
     // Hands every finished job to the page: its bytes for the download, and
     // the first sheet it prints as a picture.
