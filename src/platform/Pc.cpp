@@ -4,6 +4,7 @@
 
 #include "platform/BiosData.h"
 #include "platform/DosFiles.h"
+#include "platform/PrinterStatus.h"
 
 namespace muravel::platform {
 
@@ -233,8 +234,9 @@ void Pc::int16(Registers& r) {
 
 void Pc::int17(Registers& r) {
     if (r.ah() != 0x00) return;
-    // No printer attached answers a time-out with the printer not selected.
-    uint8_t status = 0x01;
+    // A port without a printer answers as every port without a working
+    // printer does.
+    uint8_t status = PrinterStatus::noPrinter().bits;
     if (printer_ && r.dx <= 2) status = printer_->printByte(uint8_t(r.dx), r.al());
     r.setAh(status);
 }
