@@ -1,4 +1,5 @@
 #include "model/PlacementSearch.h"
+#include "numbers/RealText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,11 +32,6 @@ std::string rangeProblem(std::string_view boundary, const DistanceRange& range) 
     return {};
 }
 
-std::string numberText(float value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return std::string(text, end);
-}
 
 } // namespace
 
@@ -91,7 +87,7 @@ std::string searchProblem(const PlacementSearch& s) {
         return "the ranges give " + std::to_string(count) + " placements, more than the " +
                std::to_string(kMaxPlacements) + " a search takes; narrow a range or take a larger step";
     if (!(s.stepFactor > 1.0f) || !std::isfinite(s.stepFactor)) return "the sweep's step factor must be above 1";
-    const std::string band = numberText(s.band.low_hz) + ".." + numberText(s.band.high_hz) + " Hz";
+    const std::string band = numbers::shortest(s.band.low_hz) + ".." + numbers::shortest(s.band.high_hz) + " Hz";
     if (!std::isfinite(s.band.low_hz) || !std::isfinite(s.band.high_hz) || s.band.low_hz > s.band.high_hz)
         return "the band " + band + " runs backwards; give the lower frequency first";
     const size_t points = bandGrid(s.stepFactor, s.band).size();

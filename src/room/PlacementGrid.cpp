@@ -1,4 +1,5 @@
 #include "room/PlacementGrid.h"
+#include "numbers/RealText.h"
 
 #include <charconv>
 #include <cmath>
@@ -14,10 +15,7 @@ namespace {
 // that a position a rounding away from a limit is judged by the limit.
 constexpr double kSlack_m = 1e-9;
 
-std::string shortest(double value) {
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
+using numbers::shortest;
 
 } // namespace
 

@@ -17,7 +17,6 @@
 
 #include "image/PngWriter.h"
 #include "host/cli/Commands.h"
-#include "host/cli/ShortestText.h"
 #include "host/cli/CurveCompare.h"
 #include "host/script/GraphCapture.h"
 #include "shell/CurveDisplay.h"
@@ -26,18 +25,14 @@
 #include "platform/AdapterProfile.h"
 #include "platform/CodePage437.h"
 #include "platform/Pc.h"
+#include "numbers/RealText.h"
 
 namespace muravel::host {
 
 namespace {
 
-std::string shortest(float value) { return shortestText(value); }
-
-std::string fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
+using numbers::fixed;
+using numbers::shortest;
 
 std::string padLeft(std::string text, size_t width) {
     if (text.size() < width) text.insert(0, width - text.size(), ' ');

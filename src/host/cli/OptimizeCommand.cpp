@@ -20,7 +20,7 @@
 
 #include "host/cli/Commands.h"
 #include "shell/RoomSettings.h"
-#include "host/cli/ShortestText.h"
+#include "numbers/RealText.h"
 
 namespace muravel::host {
 
@@ -28,13 +28,8 @@ namespace {
 
 using model::SurfaceTreatment;
 
-std::string shortest(float value) { return shortestText(value); }
-
-std::string fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
+using numbers::fixed;
+using numbers::shortest;
 
 std::string quoted(std::string_view option, std::string_view text) {
     return std::string(option) + " '" + std::string(text) + "'";

@@ -16,19 +16,16 @@
 #include "host/cli/RoomFile.h"
 #include "host/cli/RoomGraph.h"
 #include "host/cli/RoomOptions.h"
-#include "host/cli/ShortestText.h"
 #include "room/EarlyReflections.h"
 #include "room/RoomModes.h"
+#include "numbers/RealText.h"
 
 namespace muravel::host {
 
 namespace {
 
-std::string fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
+using numbers::fixed;
+using numbers::shortest;
 
 std::string padLeft(std::string text, size_t width) {
     if (text.size() < width) text.insert(0, width - text.size(), ' ');
@@ -95,8 +92,8 @@ void writeRoomCsv(std::ostream& out, const room::RoomResponse& response) {
     out << "frequency_hz,seat,level_db\n";
     for (size_t f = 0; f < response.frequencies_hz.size(); ++f)
         for (size_t s = 0; s < response.seatCount; ++s)
-            out << shortestText(response.frequencies_hz[f]) << ',' << s + 1 << ','
-                << shortestText(response.level(s, f)) << '\n';
+            out << shortest(response.frequencies_hz[f]) << ',' << s + 1 << ','
+                << shortest(response.level(s, f)) << '\n';
 }
 
 void writeRoomTable(std::ostream& out, const room::RoomSpec& spec, const room::RoomResponse& response) {
