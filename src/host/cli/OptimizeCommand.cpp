@@ -420,9 +420,11 @@ void addOptimizeCommand(CLI::App& app) {
                         "placement in grid order, or with --top the best N, best first")
         ->type_name("FILE");
     command->add_option("--jobs", o->jobs, "Threads to search with (default: one per hardware thread)")->type_name("N");
+    const shell::RoomSettings start;
     command->footer("Every placement is swept as menu key 7 sweeps it, with the room, the surfaces and the "
                     "resolution given, and scored on the levels at the sweep's frequencies within the band. The "
-                    "surfaces default to the program's starting settings (33C, 45, 55D): a carpeted floor, a hard "
+                    "surfaces default to the program's starting settings (" + start.floorEntry + ", " +
+                    start.sideEntry + ", " + start.rearEntry + "): a carpeted floor, a hard "
                     "side wall and a draped rear wall.\n");
     command->callback([o] {
         const int code = runOptimizeCommand(*o, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);

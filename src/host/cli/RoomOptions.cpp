@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "model/Sweep.h"
 #include "platform/CodePage437.h"
 #include "shell/ReadNumber.h"
 
@@ -77,6 +78,30 @@ shell::RoomSettings roomSettingsFrom(const RoomOptionTexts& texts) {
     return s;
 }
 
+namespace {
+
+// A setting's text without the blanks the field editor leaves after it.
+std::string trimmed(std::string_view text) {
+    const size_t end = text.find_last_not_of(' ');
+    return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+}
+
+// The five resolutions with the points each one's sweep has, and the
+// starting one: "LOW (14 points), MED (26), ... (default MED)".
+std::string resolutionHelp(const shell::RoomSettings& start) {
+    std::string text = "Plot resolution: ";
+    const size_t count = model::kResolutions.size();
+    for (size_t i = 0; i < count; ++i) {
+        const model::Resolution& r = model::kResolutions[i];
+        if (i > 0) text += i + 1 == count ? " or " : ", ";
+        text += trimmed(r.name) + " (" + std::to_string(model::namedSweepGrid(r.stepFactor)->size()) +
+                (i == 0 ? " points)" : ")");
+    }
+    return text + " (default " + trimmed(start.resolutionName) + ")";
+}
+
+} // namespace
+
 void addRoomOptions(CLI::App& command, RoomOptionTexts& texts) {
     const shell::RoomSettings start;
     const auto add = [&](const char* name, std::optional<std::string>& text, const std::string& help) {
@@ -94,8 +119,7 @@ void addRoomOptions(CLI::App& command, RoomOptionTexts& texts) {
     add("--rear", texts.rear,
         "Speaker to rear wall, inches, with C or D as for --floor (default " + start.rearEntry +
             "); write a negative value as --rear=-55C");
-    add("--resolution", texts.resolution,
-        "Plot resolution: LOW (14 points), MED (26), HIGH (52), VHIGH (102) or SHIGH (209) (default MED)");
+    add("--resolution", texts.resolution, resolutionHelp(start));
 }
 
 } // namespace muravel::host
