@@ -79,10 +79,13 @@ void readRoomFile(const std::string& path, RoomSetup& setup) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (in.bad()) throw RoomSettingError(path + ":0: cannot be read");
+    readRoomText(bytes.str(), path, setup);
+}
 
+void readRoomText(std::string_view text, const std::string& path, RoomSetup& setup) {
     toml::table table;
     try {
-        table = toml::parse(bytes.str(), path);
+        table = toml::parse(text, path);
     } catch (const toml::parse_error& error) {
         throw RoomSettingError(path + ":" + std::to_string(error.source().begin.line) + ": " +
                                std::string(error.description()));

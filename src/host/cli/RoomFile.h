@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "host/cli/RoomSetup.h"
 
@@ -23,6 +24,8 @@ namespace muravel::host {
 // a key the room does not know or a value out of range is refused with
 // RoomSettingError "FILE:LINE: reason".
 void readRoomFile(const std::string& path, RoomSetup& setup);
+// The same for the text of a file, named `path` in the refusals.
+void readRoomText(std::string_view text, const std::string& path, RoomSetup& setup);
 
 // The text of a room file holding every setting, lengths in metres.
 std::string roomFileText(const RoomSetup& setup);

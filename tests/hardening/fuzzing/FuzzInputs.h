@@ -16,6 +16,7 @@ using FuzzInput = std::span<const uint8_t>;
 std::string keyDecoderInput(FuzzInput input);
 std::string readNumberInput(FuzzInput input);
 std::string printJobInput(FuzzInput input);
+std::string roomFileInput(FuzzInput input);
 // These two run in the current directory, whose MURAVPR.INI they replace.
 std::string settingsFileInput(FuzzInput input);
 std::string programKeysInput(FuzzInput input);
