@@ -15,21 +15,31 @@ constexpr const char* kRestoreCursor = "\x1b" "8";
 } // namespace
 
 IndexedImage pictureImage(const platform::PixelScreen& screen, const TerminalView& view, int maxWidth, int maxHeight) {
-    int width = view.cell.known() ? 80 * view.cell.width : screen.width;
-    int height = view.cell.known() ? 25 * view.cell.height : screen.height;
+    const int rows = view.shownRows();
+    IndexedImage canvas = canvasImage(screen);
+    if (rows < 25) {
+        // The canvas's text rows are its height in 25ths: keep the top ones.
+        canvas.height = (canvas.height * rows + 12) / 25;
+        canvas.pixels.resize(size_t(canvas.width) * size_t(canvas.height));
+    }
+    const int cellWidth = std::min(view.cell.width, kMaxCellWidth);
+    const int cellHeight = std::min(view.cell.height, kMaxCellHeight);
+    int width = view.cell.known() ? 80 * cellWidth : canvas.width;
+    int height = view.cell.known() ? rows * cellHeight : canvas.height;
     if (maxWidth > 0) width = std::min(width, maxWidth);
     if (maxHeight > 0) height = std::min(height, maxHeight);
-    return scaleImage(canvasImage(screen), width, height);
+    return scaleImage(canvas, width, height);
 }
 
 PictureOutput sixelPicture(const platform::PixelScreen& screen, const TerminalView& view) {
     IndexedImage image = pictureImage(screen, view, view.sixelMaxWidth, view.sixelMaxHeight);
     PictureOutput out;
     if (view.cell.known()) {
-        const int lastFreeRow = view.rows <= 25 ? 24 : 25;
-        image.height = std::min(image.height, lastFreeRow * view.cell.height);
+        const int cellHeight = std::min(view.cell.height, kMaxCellHeight);
+        const int lastFreeRow = std::min(view.shownRows(), view.rows - 1);
+        image.height = std::min(image.height, lastFreeRow * cellHeight);
         image.pixels.resize(size_t(image.width) * size_t(image.height));
-        out.coveredRows = std::min(25, (image.height + view.cell.height - 1) / view.cell.height);
+        out.coveredRows = std::min(view.shownRows(), (image.height + cellHeight - 1) / cellHeight);
     }
     out.bytes = kSaveCursorAndHome;
     out.bytes += encodeSixel(image, platform::paletteOf(screen));
@@ -44,7 +54,8 @@ PictureOutput kittyPicture(const platform::PixelScreen& screen, const TerminalVi
     PictureOutput out;
     out.bytes = kSaveCursorAndHome;
     out.bytes += kittyDelete(kGraphImageId);
-    out.bytes += kittyTransmit(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), kGraphImageId, 80, 25);
+    out.bytes += kittyTransmit(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), kGraphImageId, 80,
+                               view.shownRows());
     out.bytes += kRestoreCursor;
     return out;
 }

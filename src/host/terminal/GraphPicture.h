@@ -12,7 +12,14 @@ struct TerminalView {
     int rows = 25, cols = 80;
     CellSize cell;
     int sixelMaxWidth = 0, sixelMaxHeight = 0;  // 0: no limit known
+    // The PC rows shown: all 25, or rows 1 to 24 on a terminal of 24 rows
+    // (row 25 holds only the maker's notice on the menu, nothing on the graph).
+    int shownRows() const { return rows >= 25 ? 25 : 24; }
 };
+
+// The largest cell a picture is made for: a terminal that reports more
+// (a misreport, or an absurd font) gets a picture no larger than this.
+inline constexpr int kMaxCellWidth = 64, kMaxCellHeight = 128;
 
 // The picture's bytes for the terminal and the text rows it covers from the
 // top; rows below it show the graph in characters.
@@ -23,7 +30,8 @@ struct PictureOutput {
 
 // The canvas scaled to the 80x25 cell area (so the graph's text rows fall on
 // the terminal's), or at its own size when the cell size is unknown, and
-// kept within the largest image the terminal takes.
+// kept within the largest image the terminal takes. On a terminal of 24 rows
+// only the canvas's top 24 text rows are shown.
 IndexedImage pictureImage(const platform::PixelScreen& screen, const TerminalView& view, int maxWidth = 0,
                           int maxHeight = 0);
 

@@ -10,12 +10,13 @@ namespace muravel::host::terminal {
 
 namespace {
 
-// Rows `fromRow` to 25 of the graph in characters, rows above it blank.
-void drawTextRows(const platform::PixelScreen& screen, TerminalColours& colours, int fromRow) {
+// Rows `fromRow` to the last shown of the graph in characters, rows above it
+// blank.
+void drawTextRows(const platform::PixelScreen& screen, TerminalColours& colours, int fromRow, int lastRow) {
     erase();
-    if (fromRow > 25) return;
+    if (fromRow > lastRow) return;
     const TextPicture picture = textPicture(screen);
-    for (int row = fromRow; row <= 25; ++row)
+    for (int row = fromRow; row <= lastRow; ++row)
         for (int column = 1; column <= 80; ++column) {
             const PictureCell& cell = picture[size_t((row - 1) * 80 + (column - 1))];
             if (cell.character == U' ') continue;
@@ -32,7 +33,9 @@ void drawTextRows(const platform::PixelScreen& screen, TerminalColours& colours,
 class TextPresenter : public GraphPresenter {
 public:
     explicit TextPresenter(TerminalColours& colours) : colours_(colours) {}
-    void drawCells(const platform::PixelScreen& screen, const TerminalView&) override { drawTextRows(screen, colours_, 1); }
+    void drawCells(const platform::PixelScreen& screen, const TerminalView& view) override {
+        drawTextRows(screen, colours_, 1, view.shownRows());
+    }
     void writePicture() override {}
     void hide() override {}
 
@@ -45,7 +48,7 @@ public:
     SixelPresenter(TerminalColours& colours, int outFd) : colours_(colours), outFd_(outFd) {}
     void drawCells(const platform::PixelScreen& screen, const TerminalView& view) override {
         picture_ = sixelPicture(screen, view);
-        drawTextRows(screen, colours_, picture_.coveredRows + 1);
+        drawTextRows(screen, colours_, picture_.coveredRows + 1, view.shownRows());
     }
     void writePicture() override { writeAll(outFd_, picture_.bytes); }
     // The image lives in the terminal's cells: the frontend's full repaint clears it.

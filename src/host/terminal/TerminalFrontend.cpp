@@ -7,14 +7,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <csignal>
 #include <clocale>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "host/Signals.h"
+#include "host/terminal/EnlargeRequest.h"
 #include "host/terminal/GraphPresenter.h"
 #include "host/terminal/SixelImage.h"
 #include "host/terminal/TerminalOutput.h"
@@ -49,6 +52,11 @@ void checkCanShowScreen(const std::string& term) {
     if (!canAddress) throw std::runtime_error(cannotShowScreenMessage(term, "it has no cursor addressing"));
 }
 
+// The most of the terminal curses is told of: the 80x25 screen and one cell
+// beyond on each side, so curses never writes the last column or row of a
+// larger terminal (which would wrap or scroll it).
+constexpr int kCursesRows = 26, kCursesColumns = 81;
+
 // How long a lone ESC (or ESC [, ESC O) waits for the rest of a key
 // sequence before it is a key of its own.
 constexpr int kEscapeWaitMs = 25;
@@ -82,7 +90,16 @@ void TerminalFrontend::start() {
     installSignalHandlers();
     termios shellMode{};
     const bool haveShellMode = tcgetattr(STDIN_FILENO, &shellMode) == 0;
+    // curses keeps a copy of every cell it is told of: tell it no more than
+    // the part of a huge terminal the program draws on.
+    window_ = windowSize();
+    if (window_.rows > kCursesRows || window_.cols > kCursesColumns) {
+        setenv("LINES", std::to_string(std::min(window_.rows, kCursesRows)).c_str(), 1);
+        setenv("COLUMNS", std::to_string(std::min(window_.cols, kCursesColumns)).c_str(), 1);
+    }
     screen_ = newterm(nullptr, stdout, stdin);
+    unsetenv("LINES");  // printer commands see the terminal as it is
+    unsetenv("COLUMNS");
     if (!screen_) throw std::runtime_error(cannotShowScreenMessage(env.term, "it is unknown here"));
     started_ = true;
     cbreak();
@@ -213,8 +230,13 @@ void TerminalFrontend::detectGraphics(const TerminalEnvironment& env) {
 }
 
 TerminalView TerminalFrontend::view() const {
-    return {LINES, COLS, caps_.cell, caps_.sixelMaxWidth, caps_.sixelMaxHeight};
+    return {terminalRows(), terminalColumns(), caps_.cell, caps_.sixelMaxWidth, caps_.sixelMaxHeight};
 }
+
+// The terminal's own size; curses is told at most 26 by 81 of it, all the
+// program ever draws on, so a huge terminal costs no more than a fitting one.
+int TerminalFrontend::terminalRows() const { return window_.rows > 0 ? window_.rows : LINES; }
+int TerminalFrontend::terminalColumns() const { return window_.cols > 0 ? window_.cols : COLS; }
 
 void TerminalFrontend::leaveGraph() {
     if (!graphShown_) return;
@@ -263,17 +285,13 @@ void TerminalFrontend::resetCursorShape() {
     std::fflush(stdout);
 }
 
-bool TerminalFrontend::tooSmall() const { return LINES < 25 || COLS < 80; }
+bool TerminalFrontend::tooSmall() const { return terminalRows() < 24 || terminalColumns() < 80; }
 
 void TerminalFrontend::presentTooSmall() {
     erase();
-    const std::string message[] = {
-        "MURAVEL needs a terminal of 80 columns by 25 rows.",
-        "This one has " + std::to_string(COLS) + " by " + std::to_string(LINES) + ".",
-        "Please enlarge the window; the program goes on when it fits.",
-    };
-    int row = LINES / 2 - 1;
-    for (const auto& line : message) {
+    const std::vector<std::string> request = enlargeRequest(terminalColumns(), terminalRows(), COLS);
+    int row = std::max(0, (LINES - int(request.size())) / 2);
+    for (const auto& line : request) {
         const int col = COLS > int(line.size()) ? (COLS - int(line.size())) / 2 : 0;
         mvaddnstr(row++, col, line.c_str(), COLS);
     }
@@ -283,7 +301,8 @@ void TerminalFrontend::presentTooSmall() {
 
 void TerminalFrontend::presentText(const platform::Pc& pc) {
     const auto cells = platform::visibleTextCells(pc);
-    for (int row = 0; row < 25; ++row)
+    const int rows = view().shownRows();
+    for (int row = 0; row < rows; ++row)
         for (int col = 0; col < 80; ++col) {
             const auto& cell = cells[size_t(row * 80 + col)];
             int pair = 0;
@@ -295,7 +314,8 @@ void TerminalFrontend::presentText(const platform::Pc& pc) {
             mvadd_wch(row, col, &cc);
         }
     applyCursorShape(pc);
-    move(pc.cursorRow(), pc.cursorColumn());
+    if (pc.cursorRow() >= rows) curs_set(0);  // in the row not shown
+    move(std::min(pc.cursorRow(), rows - 1), pc.cursorColumn());
 }
 
 void TerminalFrontend::applyCursorShape(const platform::Pc& pc) {
@@ -345,7 +365,7 @@ void TerminalFrontend::present(platform::Pc& pc) {
 
 void TerminalFrontend::handleResize() {
     window_ = windowSize();
-    if (window_.rows > 0 && window_.cols > 0) resizeterm(window_.rows, window_.cols);
+    if (window_.rows > 0 && window_.cols > 0) resizeterm(std::min(window_.rows, kCursesRows), std::min(window_.cols, kCursesColumns));
     // A new font size shows in the window's pixel size at once, and in the
     // answer to the cell size query, asked again where the terminal gave one
     // at start; that answer settles it when it comes (noteLateReply).

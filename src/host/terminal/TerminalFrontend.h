@@ -63,6 +63,8 @@ private:
     void leaveGraph();
     TerminalView view() const;
     bool tooSmall() const;
+    int terminalRows() const;
+    int terminalColumns() const;
 
     using Clock = std::chrono::steady_clock;
     KeyDecoder decoder_;
