@@ -6,6 +6,15 @@
 
 namespace muravel::model {
 
+std::string_view surfaceName(SurfaceTreatment surface) {
+    switch (surface) {
+    case SurfaceTreatment::Carpeted: return "carpeted";
+    case SurfaceTreatment::Draped: return "draped";
+    case SurfaceTreatment::Hard: break;
+    }
+    return "hard";
+}
+
 namespace {
 
 // The image of the speaker mirrored in a boundary at distance d lies 2d

@@ -2,11 +2,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace muravel::model {
 
 // How a boundary's surface lowers its reflection.
 enum class SurfaceTreatment : uint8_t { Hard, Carpeted, Draped };
+// "hard", "carpeted", "draped".
+std::string_view surfaceName(SurfaceTreatment surface);
 
 // The five sound paths, in the order the response adds them up.
 enum class PathSlot : uint8_t { Direct, Floor, SideWall, RearWall, Ceiling };

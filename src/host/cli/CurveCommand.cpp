@@ -43,15 +43,6 @@ std::string padRight(std::string text, size_t width) {
     return text;
 }
 
-const char* surfaceName(model::SurfaceTreatment surface) {
-    switch (surface) {
-    case model::SurfaceTreatment::Carpeted: return "carpeted";
-    case model::SurfaceTreatment::Draped: return "draped";
-    case model::SurfaceTreatment::Hard: break;
-    }
-    return "hard";
-}
-
 // An entry text for showing: UTF-8, without the field's padding.
 std::string shownEntry(const std::string& entry) {
     const size_t end = entry.find_last_not_of(' ');
@@ -138,7 +129,7 @@ void writePathExplanation(std::ostream& out, const ComputedCurve& curve) {
             else if (f < double(model::startFrequency)) halfWave += " (below the plotted range)";
         }
         out << padRight(rows[i].boundary, 14) << padLeft(rows[i].distance, 10) << "  "
-            << padRight(surfaceName(path.surface), 9) << padLeft(fixed(path.pathDifference, 2) + " in", 14) << "  "
+            << padRight(std::string(model::surfaceName(path.surface)), 9) << padLeft(fixed(path.pathDifference, 2) + " in", 14) << "  "
             << padRight(summed ? "yes" : "no (sloped ceiling)", 22) << (i == 0 ? "-" : halfWave) << '\n';
     }
     out << "\nA path difference of half a wavelength (13500 / (2 x difference) Hz, and its odd multiples) makes\n"

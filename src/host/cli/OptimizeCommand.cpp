@@ -68,14 +68,7 @@ SurfaceTreatment surfaceOf(std::string_view option, std::string_view text) {
     throw OptionError(quoted(option, text) + ": give none, C (carpeted) or D (heavily draped)");
 }
 
-const char* surfaceName(SurfaceTreatment surface) {
-    switch (surface) {
-    case SurfaceTreatment::Carpeted: return "carpeted";
-    case SurfaceTreatment::Draped: return "draped";
-    case SurfaceTreatment::Hard: break;
-    }
-    return "hard";
-}
+using model::surfaceName;
 
 float stepFactorOf(std::string_view text) {
     // As the menu stores a resolution: capitals, padded to six characters.
