@@ -159,6 +159,12 @@ try {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  // Everything the page asks for comes from its own server.
+  const elsewhere = [];
+  page.on('request', (request) => {
+    if (!request.url().startsWith(url) && !request.url().startsWith('blob:') && !request.url().startsWith('data:'))
+      elsewhere.push(request.url());
+  });
   // Downloads go to the scratch folder, for the whole browser (a reload
   // keeps them going there).
   if (!firefox) {
@@ -208,8 +214,25 @@ try {
   const menu = await screenText();
   check(menu === golden, 'the menu is cell for cell the golden menu', menu);
 
+  // In an entry field the cursor blinks: its cell on the canvas shows
+  // two pictures in turn.
+  await press(['1']);
+  check(await became(() => {
+    const c = Module.muravelPage.cursor();
+    if (!c || !c.visible) return false;
+    const canvas = document.getElementById('screen');
+    const sx = canvas.width / c.width, sy = canvas.height / c.height;
+    const x = Math.floor(c.column * c.cellWidth * sx), y = Math.floor(c.row * c.cellHeight * sy);
+    const data = canvas.getContext('2d').getImageData(x, y, Math.ceil(c.cellWidth * sx), Math.ceil(c.cellHeight * sy)).data;
+    let sum = 0;
+    for (let i = 0; i < data.length; i += 4) sum += data[i] + data[i + 1] * 3 + data[i + 2] * 7;
+    window.cursorPictures = window.cursorPictures || new Set();
+    window.cursorPictures.add(sum);
+    return window.cursorPictures.size >= 2;
+  }), 'the cursor blinks in an entry field');
+
   // 1, 96, Enter.
-  await press(['1', '9', '6', 'Enter']);
+  await press(['9', '6', 'Enter']);
   check(await became(() => /Room Height {13}96 /.test(Module.muravelPage.screenText())),
         '1, 96, Enter shows 96 on the menu', await screenText());
 
@@ -290,6 +313,7 @@ try {
         'after a reload P prints to LPT1.PRN with the kept set-up');
 
   check(errors.length === 0, 'no script errors on the page', errors.join('\n'));
+  check(elsewhere.length === 0, 'the page fetches nothing from elsewhere', elsewhere.join('\n'));
 } catch (error) {
   failures++;
   console.log(`FAIL: ${error.message}`);

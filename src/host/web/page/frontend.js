@@ -344,6 +344,12 @@
     }
     return { width: s.width, height: s.height, pixels: out };
   };
+  // Where the text screen's cursor is and how large a cell is, in the PC's
+  // pixels.
+  page.cursor = () => screen && !screen.graphics && {
+    row: screen.cursorRow, column: screen.cursorColumn, visible: screen.cursorVisible,
+    cellWidth: screen.cellWidth, cellHeight: screen.cellHeight, width: screen.width, height: screen.height,
+  };
   page.screenText = () => UTF8ToString(_muravel_web_screen_text());
   page.running = () => running;
 
