@@ -1,6 +1,6 @@
 #include "host/window/WindowFrontend.h"
 
-#include <SDL.h>
+#include "host/window/SdlLibrary.h"
 #include <poll.h>
 
 #include <cerrno>
@@ -51,7 +51,7 @@ private:
     void handle(const SDL_Event& event, platform::Pc& pc);
     void checkSignals();
     int waitTimeout(const platform::Pc& pc) const;
-    bool cursorBlinkOn() const { return (SDL_GetTicks() / kCursorBlinkMs) % 2 == 0; }
+    bool cursorBlinkOn() const { return (sdl().SDL_GetTicks() / kCursorBlinkMs) % 2 == 0; }
 
     void present(platform::Pc& pc);
     // The source rectangles of the image the cursor's blink or move changed.
@@ -87,18 +87,18 @@ void WindowFrontend::start() {
     if (started_) return;
     started_ = true;
     installSignalHandlers();
-    SDL_ShowWindow(window_);
-    SDL_RaiseWindow(window_);
-    SDL_StartTextInput();
+    sdl().SDL_ShowWindow(window_);
+    sdl().SDL_RaiseWindow(window_);
+    sdl().SDL_StartTextInput();
     displayFd_ = displayConnectionFd(window_);
 }
 
 void WindowFrontend::stop() {
     if (!window_) return;
-    SDL_StopTextInput();
-    SDL_DestroyWindow(window_);
+    sdl().SDL_StopTextInput();
+    sdl().SDL_DestroyWindow(window_);
     window_ = nullptr;
-    SDL_Quit();
+    sdl().SDL_Quit();
 }
 
 void WindowFrontend::checkSignals() {
@@ -112,7 +112,7 @@ void WindowFrontend::checkSignals() {
 int WindowFrontend::waitTimeout(const platform::Pc& pc) const {
     const int idle = displayFd_ >= 0 ? -1 : kSignalCheckMs;
     if (pc.inGraphicsMode() || !cursorLines_.visible) return idle;
-    const int toToggle = int(kCursorBlinkMs - SDL_GetTicks() % kCursorBlinkMs);
+    const int toToggle = int(kCursorBlinkMs - sdl().SDL_GetTicks() % kCursorBlinkMs);
     return idle < 0 || toToggle < idle ? toToggle : idle;
 }
 
@@ -132,12 +132,12 @@ void WindowFrontend::waitForKey(platform::Pc& pc) {
 void WindowFrontend::pollKeys(platform::Pc& pc) {
     pump(pc, 0);
     checkSignals();
-    if (SDL_GetTicks() - lastFrame_ >= kProgressFrameMs) present(pc);
+    if (sdl().SDL_GetTicks() - lastFrame_ >= kProgressFrameMs) present(pc);
 }
 
 void WindowFrontend::pump(platform::Pc& pc, int timeoutMs) {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handle(event, pc);
+    while (sdl().SDL_PollEvent(&event)) handle(event, pc);
     if (timeoutMs == 0) return;
     if (displayFd_ >= 0) {
         // The queue is empty and the X connection read to its end, so what
@@ -148,10 +148,10 @@ void WindowFrontend::pump(platform::Pc& pc, int timeoutMs) {
         pollfd fds[2] = {{displayFd_, POLLIN, 0}, {signalPipe(), POLLIN, 0}};
         if (poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs) < 0 && errno != EINTR)
             throw std::runtime_error("cannot wait for the window's events");
-    } else if (SDL_WaitEventTimeout(&event, timeoutMs)) {
+    } else if (sdl().SDL_WaitEventTimeout(&event, timeoutMs)) {
         handle(event, pc);
     }
-    while (SDL_PollEvent(&event)) handle(event, pc);
+    while (sdl().SDL_PollEvent(&event)) handle(event, pc);
 }
 
 void WindowFrontend::handle(const SDL_Event& event, platform::Pc& pc) {
@@ -173,7 +173,7 @@ void WindowFrontend::handle(const SDL_Event& event, platform::Pc& pc) {
         typed = keys_.keyDown(event.key.keysym);
         if (togglesFullScreen(event.key.keysym) && !event.key.repeat) {
             fullScreen_ = !fullScreen_;
-            SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            sdl().SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
             needsDraw_ = true;
         }
         break;
@@ -204,7 +204,7 @@ void WindowFrontend::present(platform::Pc& pc) {
     if (!graphics) updateCursor(pc, cursorCells);
     if (!changed && cursorCells.empty() && !needsDraw_) return;
 
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    SDL_Surface* surface = sdl().SDL_GetWindowSurface(window_);
     if (!surface || image_.width == 0) return;
     const PictureRect picture = pictureRect(surface->w, surface->h);
     // Text is smoothed where a pixel's edge falls inside a window pixel, so
@@ -219,9 +219,9 @@ void WindowFrontend::present(platform::Pc& pc) {
         scaledSmooth_ = !graphics;
     }
     if (whole) {
-        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        sdl().SDL_FillRect(surface, nullptr, sdl().SDL_MapRGB(surface->format, 0, 0, 0));
         paint(surface, {0, 0, picture.w, picture.h});
-        SDL_UpdateWindowSurface(window_);
+        sdl().SDL_UpdateWindowSurface(window_);
     } else {
         std::vector<SDL_Rect> rects;
         for (const auto& cell : cursorCells) {
@@ -230,10 +230,10 @@ void WindowFrontend::present(platform::Pc& pc) {
             paint(surface, area);
             rects.push_back({picture.x + area.x, picture.y + area.y, area.w, area.h});
         }
-        if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
+        if (!rects.empty()) sdl().SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
     }
     needsDraw_ = false;
-    lastFrame_ = SDL_GetTicks();
+    lastFrame_ = sdl().SDL_GetTicks();
 }
 
 void WindowFrontend::updateCursor(const platform::Pc& pc, std::vector<PictureRect>& changed) {
@@ -265,52 +265,58 @@ void WindowFrontend::paint(SDL_Surface* surface, PictureRect area) {
     const PictureRect picture = scaler_.picture();
     staging_.resize(size_t(area.w) * size_t(area.h));
     scaler_.scale(image_, area, staging_.data(), area.w);
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (SDL_MUSTLOCK(surface) && sdl().SDL_LockSurface(surface) != 0) return;
     auto* target = static_cast<uint8_t*>(surface->pixels) + size_t(picture.y + area.y) * size_t(surface->pitch) +
                    size_t(picture.x + area.x) * surface->format->BytesPerPixel;
-    SDL_ConvertPixels(area.w, area.h, SDL_PIXELFORMAT_RGB888, staging_.data(), area.w * 4, surface->format->format,
+    sdl().SDL_ConvertPixels(area.w, area.h, SDL_PIXELFORMAT_RGB888, staging_.data(), area.w * 4, surface->format->format,
                       target, surface->pitch);
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (SDL_MUSTLOCK(surface)) sdl().SDL_UnlockSurface(surface);
 }
 
 } // namespace
 
 std::unique_ptr<HostFrontend> makeWindowFrontend() {
+    std::string why;
+    if (!loadSdl(why)) {
+        std::fprintf(stderr, "muravel: the window needs SDL2, which cannot be loaded (%s); run it in the terminal\n",
+                     why.c_str());
+        return nullptr;
+    }
     // Signals are the host's to answer (they end the run with the display
     // given back), not SDL's.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The picture is scaled here and a blink updates one cell's pixels; the
     // window system's own buffer does that with no GPU (or GL emulation) work.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (sdl().SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr,
                      "muravel: cannot open a window: %s\n"
                      "muravel: is there a display (DISPLAY or WAYLAND_DISPLAY)? Without one, run muravel without "
                      "--window to use the terminal\n",
-                     SDL_GetError());
+                     sdl().SDL_GetError());
         return nullptr;
     }
     const std::string refusal =
-        displayRefusal(SDL_GetCurrentVideoDriver(), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+        displayRefusal(sdl().SDL_GetCurrentVideoDriver(), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
     if (!refusal.empty()) {
         std::fprintf(stderr, "muravel: cannot open a window: %s\nmuravel: run muravel without --window to use the terminal\n",
                      refusal.c_str());
-        SDL_Quit();
+        sdl().SDL_Quit();
         return nullptr;
     }
     SDL_Rect usable{};
     int width = 0, height = 0;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
+    if (sdl().SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
     initialWindowSize(usable.w, usable.h, width, height);
-    SDL_Window* window = SDL_CreateWindow("MURAVEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    SDL_Window* window = sdl().SDL_CreateWindow("MURAVEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                           SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         std::fprintf(stderr, "muravel: cannot open a window: %s\nmuravel: run muravel without --window to use the terminal\n",
-                     SDL_GetError());
-        SDL_Quit();
+                     sdl().SDL_GetError());
+        sdl().SDL_Quit();
         return nullptr;
     }
-    SDL_SetWindowMinimumSize(window, 320, 240);
+    sdl().SDL_SetWindowMinimumSize(window, 320, 240);
     return std::make_unique<WindowFrontend>(window);
 }
 
