@@ -52,12 +52,15 @@ def bench(binary, pattern, min_time, repetitions=1):
 
 
 def peak_rss_kb(argv):
-    """Runs argv to its end; its peak resident memory (getrusage of the
-    child) in KB, and its exit code."""
+    """Runs argv to its end; its peak resident memory in KB (getrusage of the
+    child, by GNU time: a child forked from this Python would count the
+    Python's own pages in its peak), its exit code and its time."""
     start = time.monotonic()
-    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    return usage.ru_maxrss, os.waitstatus_to_exitcode(status), time.monotonic() - start
+    with tempfile.NamedTemporaryFile("r", suffix=".rss") as rss:
+        status = subprocess.run(["/usr/bin/time", "-o", rss.name, "-f", "%M"] + argv,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+        peak = int(open(rss.name).read().split()[-1])
+    return peak, status, time.monotonic() - start
 
 
 def start_to_menu_ms(program, runs):
