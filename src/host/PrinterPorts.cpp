@@ -6,11 +6,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <thread>
 
 #include "host/Signals.h"
 #include "platform/PrinterStatus.h"
+#include "printer/PrinterSetup.h"
 
 namespace muravel::host {
 
@@ -62,70 +70,201 @@ int startCommand(const std::string& command, pid_t& pid) {
     return ends[1];
 }
 
-// Writes one byte; answers 0 or the error. A command that has ended, or a
-// file at the size limit, makes the write fail instead of ending the program
-// by SIGPIPE or SIGXFSZ.
-int writeByte(int fd, uint8_t byte) {
-    sigset_t quiet, previous;
-    sigemptyset(&quiet);
-    sigaddset(&quiet, SIGPIPE);
-    sigaddset(&quiet, SIGXFSZ);
-    pthread_sigmask(SIG_BLOCK, &quiet, &previous);
-    ssize_t written;
-    do written = ::write(fd, &byte, 1);
-    while (written < 0 && errno == EINTR && !terminationRequested());
-    const int error = written == 1 ? 0 : (written < 0 ? errno : EIO);
-    if (error == EPIPE || error == EFBIG) {
-        const timespec noWait{};
-        sigtimedwait(&quiet, nullptr, &noWait);
+// Holds off SIGPIPE and SIGXFSZ while it lives: a command that has ended, or
+// a file at the size limit, makes the write fail instead of ending the
+// program.
+class QuietWrites {
+public:
+    QuietWrites() {
+        sigemptyset(&quiet_);
+        sigaddset(&quiet_, SIGPIPE);
+        sigaddset(&quiet_, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &quiet_, &previous_);
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return error;
+    ~QuietWrites() {
+        const timespec noWait{};
+        while (sigtimedwait(&quiet_, nullptr, &noWait) > 0) {
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    QuietWrites(const QuietWrites&) = delete;
+    QuietWrites& operator=(const QuietWrites&) = delete;
+
+private:
+    sigset_t quiet_, previous_;
+};
+
+using Clock = std::chrono::steady_clock;
+
+int millisecondsLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return int(std::clamp<long long>(left, 0, 60'000));
+}
+
+void pause(Clock::time_point deadline) {
+    std::this_thread::sleep_for(std::min(std::chrono::milliseconds(20), std::chrono::milliseconds(millisecondsLeft(deadline))));
+}
+
+// Writes all the bytes to a descriptor that may be non-blocking, waiting
+// for it to take more until the deadline. Answers 0 or the error
+// (ETIMEDOUT when the deadline passed).
+int writeWithin(int fd, std::string_view bytes, Clock::time_point deadline) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(size_t(n));
+            continue;
+        }
+        if (n == 0) return EIO;
+        if (errno == EINTR && !terminationRequested()) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+        if (terminationRequested() || Clock::now() >= deadline) return ETIMEDOUT;
+        pollfd ready{fd, POLLOUT, 0};
+        poll(&ready, 1, millisecondsLeft(deadline));
+    }
+    return 0;
 }
 
 } // namespace
 
-HostPrinterPorts::HostPrinterPorts(std::array<std::string, 3> sinks) {
+std::chrono::milliseconds printerTimeoutFromEnvironment(const std::function<const char*(const char*)>& environment) {
+    constexpr std::chrono::milliseconds kDefault(5000);
+    const char* value = environment("MURAVEL_LPT_TIMEOUT");
+    if (!value || !*value) return kDefault;
+    char* end = nullptr;
+    const double seconds = std::strtod(value, &end);
+    if (end == value || *end != '\0' || !(seconds > 0) || seconds > 3600) return kDefault;
+    return std::chrono::milliseconds(std::max(1LL, (long long)(seconds * 1000)));
+}
+
+HostPrinterPorts::HostPrinterPorts(std::array<std::string, 3> sinks, std::chrono::milliseconds timeout)
+    : timeout_(timeout) {
     for (size_t n = 0; n < 3; ++n) sinks_[n].target = std::move(sinks[n]);
 }
 
-HostPrinterPorts::~HostPrinterPorts() { endJobs(); }
-
-bool HostPrinterPorts::open(Sink& sink) {
-    if (sink.fd >= 0) return true;
-    if (!sink.target.empty() && sink.target[0] == '|') sink.fd = startCommand(sink.target.substr(1), sink.command);
-    else sink.fd = ::open(sink.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    return sink.fd >= 0;
+HostPrinterPorts::~HostPrinterPorts() {
+    endJobs();
+    reapFinishedCommands();
 }
 
-void HostPrinterPorts::close(Sink& sink) {
-    if (sink.fd >= 0) ::close(sink.fd);
-    sink.fd = -1;
-    if (sink.command > 0) {
-        // A signal that ends the program does not wait for the command: it
-        // still gets the whole job through its input and finishes alone.
-        int status;
-        while (waitpid(sink.command, &status, 0) < 0 && errno == EINTR && !terminationRequested()) {
-        }
+uint8_t HostPrinterPorts::open(Sink& sink) {
+    if (sink.fd >= 0) return PrinterStatus::ready().bits;
+    if (!sink.target.empty() && sink.target[0] == '|') {
+        sink.fd = startCommand(sink.target.substr(1), sink.command);
+        if (sink.fd < 0) return PrinterStatus::noPrinter().bits;
+        fcntl(sink.fd, F_SETFL, fcntl(sink.fd, F_GETFL) | O_NONBLOCK);
+        return PrinterStatus::ready().bits;
     }
-    sink.command = -1;
+    // Without waiting: a FIFO that nobody reads refuses the open (ENXIO),
+    // which is a printer that does not answer until the time-out.
+    const auto deadline = Clock::now() + timeout_;
+    for (;;) {
+        sink.fd = ::open(sink.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        if (sink.fd >= 0) break;
+        if (errno == EINTR && !terminationRequested()) continue;
+        if (errno != ENXIO) return PrinterStatus::noPrinter().bits;
+        if (terminationRequested() || Clock::now() >= deadline) return PrinterStatus::timedOut().bits;
+        pause(deadline);
+    }
+    struct stat info {};
+    sink.regularFile = fstat(sink.fd, &info) == 0 && S_ISREG(info.st_mode);
+    sink.job.clear();
+    return PrinterStatus::ready().bits;
 }
 
 uint8_t HostPrinterPorts::printByte(uint8_t printer, uint8_t byte) {
     if (printer > 2) return PrinterStatus::noPrinter().bits;
     Sink& sink = sinks_[printer];
-    if (!open(sink)) return PrinterStatus::noPrinter().bits;
-    switch (writeByte(sink.fd, byte)) {
-    case 0: return PrinterStatus::ready().bits;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return PrinterStatus::outOfPaper().bits;
-    default: return PrinterStatus::fault().bits;
-    }
+    const uint8_t opened = open(sink);
+    if (!platform::printerStatusOk(opened)) return opened;
+    sink.job.push_back(char(byte));
+    return PrinterStatus::ready().bits;
 }
 
-void HostPrinterPorts::endJobs() {
-    for (Sink& sink : sinks_) close(sink);
+bool HostPrinterPorts::deliver(Sink& sink, Clock::time_point deadline) {
+    if (sink.job.empty()) return true;
+    const QuietWrites quiet;
+    if (!sink.regularFile) return writeWithin(sink.fd, sink.job, deadline) == 0;
+    // A file shared with other programs: the job goes in whole under the
+    // lock, or not at all.
+    while (flock(sink.fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (terminationRequested() || Clock::now() >= deadline) return false;
+        pause(deadline);
+    }
+    struct stat before {};
+    bool ok = fstat(sink.fd, &before) == 0;
+    if (ok && writeWithin(sink.fd, sink.job, deadline) != 0) {
+        ok = false;
+        [[maybe_unused]] const int ignored = ftruncate(sink.fd, before.st_size);
+    }
+    flock(sink.fd, LOCK_UN);
+    return ok;
+}
+
+bool HostPrinterPorts::close(Sink& sink) {
+    if (sink.fd < 0) return true;
+    const auto deadline = Clock::now() + timeout_;
+    bool ok = deliver(sink, deadline);
+    sink.job.clear();
+    sink.job.shrink_to_fit();
+    if (sink.command > 0) {
+        // The end of its input lets the command finish; it is waited for
+        // until the time-out. One that has taken the whole job by then is
+        // left to finish on its own; one that has not stopped reading it.
+        int unread = 0;
+        bool ended = false;
+        for (;;) {
+            int status;
+            const pid_t done = waitpid(sink.command, &status, WNOHANG);
+            if (done == sink.command || (done < 0 && errno == ECHILD)) {
+                // What it left in its input it never read: the job is lost.
+                if (sink.fd >= 0 && ioctl(sink.fd, FIONREAD, &unread) == 0 && unread > 0) ok = false;
+                ended = true;
+                break;
+            }
+            if (ioctl(sink.fd, FIONREAD, &unread) != 0) unread = 0;
+            if (terminationRequested() || Clock::now() >= deadline) break;
+            if (unread == 0 && !ok) break;
+            // Closing the input now would be the end of the job: the
+            // command reads it to the end and finishes.
+            if (unread == 0) {
+                ::close(sink.fd);
+                sink.fd = -1;
+            }
+            pause(deadline);
+        }
+        if (sink.fd >= 0) ::close(sink.fd);
+        sink.fd = -1;
+        if (!ended) {
+            runningCommands_.push_back(sink.command);
+            if (unread > 0) ok = false;
+        }
+        sink.command = -1;
+        return ok;
+    }
+    ::close(sink.fd);
+    sink.fd = -1;
+    return ok;
+}
+
+void HostPrinterPorts::reapFinishedCommands() {
+    std::erase_if(runningCommands_, [](pid_t pid) {
+        int status;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        return done == pid || (done < 0 && errno == ECHILD);
+    });
+}
+
+bool HostPrinterPorts::endJobs() {
+    bool ok = true;
+    for (Sink& sink : sinks_) ok = close(sink) && ok;
+    reapFinishedCommands();
+    return ok;
+}
+
+void endPrintJobs(HostPrinterPorts& ports) {
+    if (!ports.endJobs()) printer::printerSetup().port = -1;
 }
 
 } // namespace muravel::host

@@ -2,9 +2,11 @@
 #include <sys/types.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Pc.h"
 
@@ -17,35 +19,57 @@ namespace muravel::host {
 std::array<std::string, 3> printerSinksFromEnvironment(
     const std::function<const char*(const char*)>& environment = [](const char* name) { return std::getenv(name); });
 
-// The printer BIOS over those sinks. Every byte goes out as it comes, without
-// holding any back. A byte the sink took answers a ready printer; a sink that
-// cannot be opened answers a printer that is not there, a full device one out
-// of paper, any other write failure a printer fault, so the program's own
-// failure rules apply. A command's output is discarded: the terminal belongs
-// to the program's screen.
+// How long a printer may keep the program waiting: MURAVEL_LPT_TIMEOUT in
+// seconds (fractions allowed), 5 when unset or not a positive number.
+std::chrono::milliseconds printerTimeoutFromEnvironment(
+    const std::function<const char*(const char*)>& environment = [](const char* name) { return std::getenv(name); });
+
+// The printer BIOS over those sinks. The bytes of a job are held until the
+// job ends and then handed to the sink whole, so that jobs of programs
+// sharing a port never mix: a file is appended to under an exclusive lock
+// (and cut back to where it was when the job does not fit), a device, a FIFO
+// or a command gets the job in whole writes. A sink that cannot be opened
+// answers a printer that is not there; a FIFO without a reader, after the
+// time-out, a printer that timed out. A job that cannot be handed over whole
+// within the time-out (a full device, a command that stops reading or has
+// ended) is lost, and endJobs says so. A command's output is discarded: the
+// terminal belongs to the program's screen.
 class HostPrinterPorts : public platform::PrinterService {
 public:
-    explicit HostPrinterPorts(std::array<std::string, 3> sinks = printerSinksFromEnvironment());
+    explicit HostPrinterPorts(std::array<std::string, 3> sinks = printerSinksFromEnvironment(),
+                              std::chrono::milliseconds timeout = printerTimeoutFromEnvironment());
     ~HostPrinterPorts() override;
     HostPrinterPorts(const HostPrinterPorts&) = delete;
     HostPrinterPorts& operator=(const HostPrinterPorts&) = delete;
 
     uint8_t printByte(uint8_t printer, uint8_t byte) override;
-    // Ends the job on every port: a command gets the end of its input and is
-    // waited for, a file is closed. The next byte opens the sink anew.
-    void endJobs();
+    // Ends the job on every port: the job goes to its sink whole, a command
+    // gets the end of its input and is waited for (within the time-out; one
+    // that has taken the whole job may finish on its own), a file is closed.
+    // The next byte opens the sink anew. False when a job was lost.
+    bool endJobs();
 
 private:
     struct Sink {
         std::string target;  // a path, or "|command"
         int fd = -1;
         pid_t command = -1;
+        bool regularFile = false;
+        std::string job;     // the bytes of the job so far
     };
-    bool open(Sink& sink);
-    void close(Sink& sink);
+    uint8_t open(Sink& sink);
+    bool deliver(Sink& sink, std::chrono::steady_clock::time_point deadline);
+    bool close(Sink& sink);
+    void reapFinishedCommands();
 
     std::array<Sink, 3> sinks_;
+    std::chrono::milliseconds timeout_;
+    std::vector<pid_t> runningCommands_;  // commands left to finish on their own
 };
+
+// Ends the jobs on every port; a job lost on the way is a printer fault as
+// the screen dump meets it: printing is off until the next set-up.
+void endPrintJobs(HostPrinterPorts& ports);
 
 // Ends the print jobs whenever the program waits for a key, so that a spooler
 // command gets each job whole as soon as the program has sent it.
@@ -53,7 +77,7 @@ class PrintJobsEndAtKeyWait : public platform::Frontend {
 public:
     PrintJobsEndAtKeyWait(platform::Frontend& inner, HostPrinterPorts& ports) : inner_(inner), ports_(ports) {}
     void waitForKey(platform::Pc& pc) override {
-        ports_.endJobs();
+        endPrintJobs(ports_);
         inner_.waitForKey(pc);
     }
     void pollKeys(platform::Pc& pc) override { inner_.pollKeys(pc); }

@@ -25,6 +25,8 @@ struct PrinterStatus {
     static constexpr PrinterStatus noPrinter() { return {IoError | TimeOut}; }
     static constexpr PrinterStatus outOfPaper() { return {OutOfPaper | IoError}; }
     static constexpr PrinterStatus fault() { return {IoError}; }
+    // A printer that did not take the byte within the BIOS's wait.
+    static constexpr PrinterStatus timedOut() { return {TimeOut}; }
 
     constexpr bool has(uint8_t bit) const { return (bits & bit) != 0; }
 };

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Printer sinks that fail, in a real terminal: a pipe whose reader exits after
-# 100 bytes, a full device, a file that reaches the size limit mid-job, and a
-# slow command. What must hold for each: no crash (the graph stays as it was
-# after P, M brings the menu back, 9 exits with 0); the terminal restored;
+# 100 bytes, a full device, a file that reaches the size limit mid-job, a
+# command that never reads, a FIFO nobody reads, and a slow command. What
+# must hold for each: no crash (the graph stays as it was after P and takes
+# keys again, M brings the menu back, 9 exits with 0); the terminal restored;
 # nothing lost (the bytes that reached the sink are the start of the job P
-# sends, and a slow sink gets it whole; MURAVPR.INI is as it was).
+# sends, a file holds whole jobs only, and a slow sink gets it whole;
+# MURAVPR.INI is as it was).
 set -u
 program=$1
 source "$(dirname "$0")/lib/faults.sh"
@@ -48,10 +50,17 @@ starts_the_job got.bin 100
 
 print_through "a full device" "MURAVEL_LPT1=/dev/full"
 
-# ulimit -f counts blocks of 1024 bytes: the job stops at 10240, the file
-# holds the start of it, and the program does not die of SIGXFSZ.
+# ulimit -f counts blocks of 1024 bytes: the job does not fit in 10240, the
+# file is left without any part of it, and the program does not die of
+# SIGXFSZ.
 print_through "a file at its size limit" "bash -c 'ulimit -f 10; exec \"\$0\"'"
-starts_the_job LPT1.PRN 10240
+[[ -f LPT1.PRN && ! -s LPT1.PRN ]] || fail "LPT1.PRN holds $(stat -c %s LPT1.PRN 2>/dev/null) bytes, not none"
+
+# Printers that never take the job: after the time-out the graph takes keys.
+print_through "a command that never reads" "MURAVEL_LPT_TIMEOUT=1 MURAVEL_LPT1='|sleep 30'"
+rm -f fifo
+mkfifo fifo
+print_through "a FIFO nobody reads" "MURAVEL_LPT_TIMEOUT=1 MURAVEL_LPT1=fifo"
 
 # Two jobs (P twice), each whole, in order; each P waits for the command.
 pause=1.5

@@ -3,13 +3,15 @@
 // every fault the same must hold:
 //   no crash      the program goes on: the graph stays as it was, M brings
 //                 the menu back, 9 exits with code 0;
-//   failure rule  a failing status ends the dump at once and leaves the port
-//                 at -1, so a second P sends nothing more;
+//   failure rule  a failing status ends the dump at once, and a job the sink
+//                 does not take whole is a printer fault too: either leaves
+//                 the port at -1, so a second P sends nothing more;
 //   nothing lost  what reached the sink is the start of the job, byte for
 //                 byte, and a sink that works, however slowly, gets it whole;
 //                 the settings file and the settings are as they were.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -75,14 +77,14 @@ struct PrintRun {
 // each key wait, as in the interactive program.
 PrintRun printThrough(const std::string& sink) {
     PrintRun run;
-    host::HostPrinterPorts ports({sink, "LPT2.PRN", "LPT3.PRN"});
+    host::HostPrinterPorts ports({sink, "LPT2.PRN", "LPT3.PRN"}, std::chrono::seconds(2));
     CountingPrinter counting(ports);
     platform::pc().attachPrinter(&counting);
     host::ScriptFrontend frontend(*platform::parseKeyScript("7ppm9"));
     std::vector<uint8_t> graph;
     int wait = 0;
     frontend.onWait = [&](const platform::Pc& pc) {
-        ports.endJobs();
+        host::endPrintJobs(ports);
         ++wait;
         switch (wait) {
         case 2:  // the graph, before P
@@ -138,7 +140,7 @@ TEST_P(PrinterFault, TheProgramGoesOnAndLosesNothing) {
         EXPECT_EQ(run.portAfterPrint, -1);
         EXPECT_EQ(run.portAfterSecondPrint, -1);
         EXPECT_EQ(run.bytesAfterFailure, 0u) << "the dump goes on after a failing status";
-        EXPECT_LT(run.bytesSent, job.size());
+        EXPECT_LE(run.bytesSent, job.size()) << "one job at most";
     } else {
         EXPECT_EQ(run.bytesSent, 2 * job.size());
         EXPECT_EQ(run.portAfterPrint, 1);
@@ -167,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         SinkFault{"CommandThatIsNotThere", "|exec /nonexistent/printer-driver", true, nullptr, 0},
         // Fails in the middle of the job: the reader takes 100 bytes and exits.
         SinkFault{"PipeWhoseReaderExits", "|head -c 100 > got.bin", true, "got.bin", 100},
+        // Never reads: the wait for it ends at the time-out.
+        SinkFault{"CommandThatNeverReads", "|sleep 30", true, nullptr, 0},
         // Slow, but works: the job waits in the pipe until the reader wakes.
         SinkFault{"SlowCommand", "|sleep 0.3; cat >> got.bin", false, "got.bin", 0}),
     [](const testing::TestParamInfo<SinkFault>& info) { return std::string(info.param.name); });

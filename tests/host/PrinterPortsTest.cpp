@@ -5,8 +5,15 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <thread>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "host/ProgramRun.h"
 #include "platform/Pc.h"
 #include "printer/PrintGraph.h"
 #include "printer/PrinterSetup.h"
@@ -14,18 +21,11 @@
 #include "printer/PrinterTestSupport.h"
 
 using namespace muravel;
+using namespace std::string_literals;
 using host::HostPrinterPorts;
 using platform::PrinterStatus;
 
 namespace {
-
-bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 400; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
 
 TEST(PrinterSinks, NameTheEnvironmentsSinksOrTheLptFiles) {
     std::map<std::string, std::string> environment = {{"MURAVEL_LPT2", "|lp -o raw"}, {"MURAVEL_LPT3", ""}};
@@ -36,18 +36,20 @@ TEST(PrinterSinks, NameTheEnvironmentsSinksOrTheLptFiles) {
     EXPECT_EQ(sinks, (std::array<std::string, 3>{"LPT1.PRN", "|lp -o raw", "LPT3.PRN"}));
 }
 
-TEST(PrinterSinks, AFileIsAppendedToByteByByteAsTheBytesCome) {
+TEST(PrinterSinks, AFileIsAppendedToWithTheWholeJobWhenItEnds) {
     ScopedWorkDirectory dir;
     writeBytes("LPT1.PRN", "earlier job|");
     HostPrinterPorts ports({"LPT1.PRN", "second.prn", "LPT3.PRN"});
-    const std::string job = "\x1B*t150R\x00\xFF";
+    const std::string job = "\x1B*t150R\x00\xFF"s;
     for (size_t i = 0; i < job.size(); ++i) {
         EXPECT_EQ(ports.printByte(0, uint8_t(job[i])), 0x90);
-        EXPECT_EQ(fileBytes("LPT1.PRN"), "earlier job|" + job.substr(0, i + 1));
+        EXPECT_EQ(fileBytes("LPT1.PRN"), "earlier job|") << "nothing before the job ends";
     }
     EXPECT_EQ(ports.printByte(1, 'x'), 0x90);
-    ports.endJobs();
+    EXPECT_TRUE(ports.endJobs());
+    EXPECT_EQ(fileBytes("LPT1.PRN"), "earlier job|" + job);
     EXPECT_EQ(ports.printByte(0, '!'), 0x90);
+    EXPECT_TRUE(ports.endJobs());
     EXPECT_EQ(fileBytes("LPT1.PRN"), "earlier job|" + job + "!");
     EXPECT_EQ(fileBytes("second.prn"), "x");
     EXPECT_FALSE(std::filesystem::exists("LPT3.PRN"));
@@ -55,39 +57,96 @@ TEST(PrinterSinks, AFileIsAppendedToByteByByteAsTheBytesCome) {
 
 TEST(PrinterSinks, ASinkThatFailsAnswersAFailingStatus) {
     ScopedWorkDirectory dir;
-    HostPrinterPorts ports({"no/such/directory/LPT1.PRN", "/dev/full", "LPT3.PRN"});
+    HostPrinterPorts ports({"no/such/directory/LPT1.PRN", "|exec 2>&1; exec /nonexistent/driver", "LPT3.PRN"});
     const uint8_t missing = ports.printByte(0, 'a');
     EXPECT_EQ(missing, PrinterStatus::noPrinter().bits);
     EXPECT_FALSE(platform::printerStatusOk(missing));
-    const uint8_t full = ports.printByte(1, 'a');
-    EXPECT_EQ(full, PrinterStatus::outOfPaper().bits);
-    EXPECT_FALSE(platform::printerStatusOk(full));
     EXPECT_FALSE(platform::printerStatusOk(ports.printByte(3, 'a')));
     EXPECT_FALSE(std::filesystem::exists("LPT3.PRN"));
 }
 
-TEST(PrinterSinks, ACommandGetsTheBytesOnItsInputAsTheyCome) {
+TEST(PrinterSinks, ACommandGetsTheWholeJobOnItsInput) {
     ScopedWorkDirectory dir;
     HostPrinterPorts ports({"|cat > job.bin", "LPT2.PRN", "LPT3.PRN"});
-    EXPECT_EQ(ports.printByte(0, 'A'), 0x90);
-    // The command has the first byte while the job is still going.
-    EXPECT_TRUE(eventually([] { return fileBytes("job.bin") == "A"; }));
     std::string job;
-    for (int i = 0; i < 70000; ++i) job += char(i * 7);
+    for (int i = 0; i < 200000; ++i) job += char(i * 7);
     for (char c : job) ASSERT_EQ(ports.printByte(0, uint8_t(c)), 0x90);
-    ports.endJobs();
-    EXPECT_EQ(fileBytes("job.bin"), "A" + job);
+    EXPECT_TRUE(ports.endJobs());
+    EXPECT_EQ(fileBytes("job.bin"), job);
 }
 
-TEST(PrinterSinks, ACommandThatEndsEarlyIsAPrinterFaultNotTheProgramsEnd) {
+TEST(PrinterSinks, ACommandThatEndsEarlyLosesTheJobNotTheProgram) {
     ScopedWorkDirectory dir;
     HostPrinterPorts ports({"|exit 3", "LPT2.PRN", "LPT3.PRN"});
-    uint8_t status = 0x90;
-    // The pipe takes bytes until the shell has gone.
-    for (int i = 0; i < 1000000 && status == 0x90; ++i) status = ports.printByte(0, 'x');
-    EXPECT_EQ(status, PrinterStatus::fault().bits);
-    ports.endJobs();
+    // The job is larger than a pipe holds: the write meets the ended command.
+    for (int i = 0; i < 200000; ++i) ASSERT_EQ(ports.printByte(0, 'x'), 0x90);
+    EXPECT_FALSE(ports.endJobs());
     EXPECT_EQ(ports.printByte(1, 'y'), 0x90);
+    EXPECT_TRUE(ports.endJobs());
+}
+
+// Printers that do not answer keep the program waiting for the time-out at
+// most, and then fail: a FIFO nobody reads, a command that never reads,
+// one that stops reading after a part of the job, a device that is full.
+TEST(PrinterSinks, APrinterThatDoesNotTakeTheJobTimesOut) {
+    ScopedWorkDirectory dir;
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    using std::chrono::milliseconds;
+    const milliseconds timeout(300);
+    struct Case {
+        std::string sink;
+        size_t jobBytes;
+        bool failsAtFirstByte;
+    };
+    const Case cases[] = {
+        {"fifo", 10, true},
+        {"|sleep 30", 1000, false},
+        {"|head -c 100 >/dev/null; sleep 30", 200000, false},
+        {"/dev/full", 1000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sink);
+        HostPrinterPorts ports({c.sink, "LPT2.PRN", "LPT3.PRN"}, timeout);
+        const auto start = std::chrono::steady_clock::now();
+        const uint8_t first = ports.printByte(0, 'x');
+        if (c.failsAtFirstByte) {
+            EXPECT_EQ(first, PrinterStatus::timedOut().bits);
+            EXPECT_FALSE(platform::printerStatusOk(first));
+        } else {
+            EXPECT_EQ(first, 0x90);
+            for (size_t i = 1; i < c.jobBytes; ++i) ports.printByte(0, 'x');
+            EXPECT_FALSE(ports.endJobs());
+        }
+        // Bounded: the time-out, not the 30 seconds of the command.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    }
+}
+
+TEST(PrinterSinks, TheTimeOutComesFromTheEnvironment) {
+    using std::chrono::milliseconds;
+    const std::map<std::string, milliseconds> cases = {
+        {"", milliseconds(5000)},   {"2", milliseconds(2000)},  {"0.25", milliseconds(250)},
+        {"0", milliseconds(5000)},  {"-3", milliseconds(5000)}, {"soon", milliseconds(5000)},
+        {"1e9", milliseconds(5000)},
+    };
+    for (const auto& [value, timeout] : cases) {
+        EXPECT_EQ(host::printerTimeoutFromEnvironment([&](const char*) { return value.c_str(); }), timeout) << value;
+    }
+    EXPECT_EQ(host::printerTimeoutFromEnvironment([](const char*) -> const char* { return nullptr; }),
+              milliseconds(5000));
+}
+
+TEST(PrinterSinks, AJobLostOnTheWayTurnsPrintingOffAsAFailedDumpDoes) {
+    ScopedWorkDirectory dir;
+    HostPrinterPorts ports({"/dev/full", "LPT2.PRN", "LPT3.PRN"}, std::chrono::milliseconds(300));
+    printer::printerSetup() = {1, "150", true};
+    ports.printByte(0, 'x');
+    host::endPrintJobs(ports);
+    EXPECT_EQ(printer::printerSetup().port, -1);
+    printer::printerSetup() = {2, "150", true};
+    ports.printByte(1, 'x');
+    host::endPrintJobs(ports);
+    EXPECT_EQ(printer::printerSetup().port, 2);
 }
 
 TEST(PrinterSinks, AJobEndsAtTheNextKeyWait) {
@@ -117,6 +176,75 @@ TEST(PrinterSinks, APrinterThatCannotBeReachedEndsTheDumpAtItsFirstByte) {
     ports.endJobs();
     EXPECT_EQ(fileBytes("LPT1.PRN").size(), 12u + 350u * 86u + 4u + 2u);
     EXPECT_EQ(printer::printerSetup().port, 1);
+}
+
+// Four programs press P at the same moment, each with a picture of its own,
+// all printing to one LPT1.PRN: the file holds the four jobs, each whole, one
+// after the other, and render-print draws each of them as its page.
+TEST(PrinterSinks, FourProgramsPrintingAtOnceLeaveFourWholeJobs) {
+    ScopedWorkDirectory dir;
+    const char* kinds[] = {"150", "100", "", "150"};
+    int barrier[2];
+    ASSERT_EQ(pipe(barrier), 0);
+    std::vector<pid_t> children;
+    for (int n = 0; n < 4; ++n) {
+        const pid_t child = fork();
+        if (child == 0) {
+            ::close(barrier[1]);
+            platform::Pc& pc = platform::pc();
+            pc.reset(platform::defaultAdapterProfile());
+            if (!pc.setGraphicsMode(platform::GraphMode::Ega640x350)) _exit(2);
+            // A picture of its own: a band of ink at a height of its own.
+            for (int y = 40 * n; y < 40 * n + 30; ++y)
+                for (int x = 0; x < 640; ++x) pc.graphics().pixels[size_t(y) * 640 + size_t(x)] = 15;
+            printer::printerSetup() = {1, kinds[n], true};
+            {
+                RecordingPrinter expected;
+                printer::printGraph();
+                writeBytes("expected" + std::to_string(n), expected.bytes);
+            }
+            HostPrinterPorts ports({"LPT1.PRN", "LPT2.PRN", "LPT3.PRN"});
+            pc.attachPrinter(&ports);
+            char go;
+            if (::read(barrier[0], &go, 1) != 0) _exit(3);  // all start when the barrier closes
+            printer::printGraph();
+            const bool whole = ports.endJobs();
+            pc.attachPrinter(nullptr);
+            _exit(whole && printer::printerSetup().port == 1 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    ::close(barrier[0]);
+    ::close(barrier[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
+    std::string rest = fileBytes("LPT1.PRN");
+    std::vector<int> order;
+    while (!rest.empty() && order.size() < 4) {
+        bool found = false;
+        for (int n = 0; n < 4 && !found; ++n) {
+            const std::string job = fileBytes("expected" + std::to_string(n));
+            if (std::find(order.begin(), order.end(), n) == order.end() && rest.starts_with(job)) {
+                order.push_back(n);
+                rest.erase(0, job.size());
+                found = true;
+            }
+        }
+        if (!found) break;
+    }
+    EXPECT_EQ(order.size(), 4u) << "jobs whole, one after the other";
+    EXPECT_TRUE(rest.empty()) << rest.size() << " bytes that are no whole job";
+
+    for (int page = 1; page <= 4; ++page) {
+        const CommandRun run = runProgram("render-print LPT1.PRN --png page" + std::to_string(page) +
+                                          ".png --page " + std::to_string(page));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("page " + std::to_string(page) + " of 4: "), std::string::npos) << run.output;
+    }
 }
 
 } // namespace
