@@ -250,6 +250,17 @@ TEST_F(CurveCompareCommand, ABadCompareTextEndsWithCode2) {
     EXPECT_EQ(r.out, "");
 }
 
+// An unknown resolution is refused in the second curve as in the first,
+// though the first curve has a step factor the menu would keep.
+TEST_F(CurveCompareCommand, AnUnknownResolutionIsRefusedAsForTheFirstCurve) {
+    const Run first = muravel("--resolution BOGUS --csv -");
+    EXPECT_EQ(first.code, 2);
+    const Run second = muravel("--compare resolution=BOGUS --csv -");
+    EXPECT_EQ(second.code, 2);
+    EXPECT_EQ(second.err, "muravel curve: --compare 'resolution=BOGUS': " + first.err.substr(first.err.find("--resolution")));
+    EXPECT_EQ(second.out, "");
+}
+
 TEST_F(CurveCompareCommand, BothCurvesGoToTheCsvAndThePng) {
     const Run csv = muravel("--resolution LOW --compare rear=20D --csv -");
     ASSERT_EQ(csv.code, 0) << csv.err;

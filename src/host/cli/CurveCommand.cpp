@@ -79,8 +79,9 @@ void writeGraphPng(const std::string& path, const shell::RoomSettings& settings,
 ComputedCurve computeCurve(const shell::RoomSettings& settings) {
     ComputedCurve curve;
     curve.settings = settings;
-    // The menu's own choice of step factor; this process has drawn no curve.
-    const std::optional<float> stepFactor = shell::curveStepFactor(settings.resolutionName);
+    // Each curve of a command stands alone: an unknown name is refused, not
+    // taken for the step factor of a curve computed before (the menu's way).
+    const std::optional<float> stepFactor = model::stepFactorOf(settings.resolutionName);
     if (!stepFactor)
         throw SettingError("--resolution '" + shownEntry(settings.resolutionName) + "': resolution must be " +
                            model::resolutionNamesText());
