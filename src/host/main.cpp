@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     host::addRenderPrintCommand(app);
     host::addOptimizeCommand(app);
     host::addRoomCommand(app);
+    host::addPlaceCommand(app);
 
     try {
         app.parse(argc, argv);

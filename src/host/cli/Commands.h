@@ -12,5 +12,6 @@ void addCurveCommand(CLI::App& app);
 void addRenderPrintCommand(CLI::App& app);
 void addOptimizeCommand(CLI::App& app);
 void addRoomCommand(CLI::App& app);
+void addPlaceCommand(CLI::App& app);
 
 } // namespace muravel::host

@@ -1,0 +1,519 @@
+#include "host/cli/PlaceCommand.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "host/OutputFile.h"
+#include "host/cli/Commands.h"
+#include "host/cli/OptimizeCommand.h"
+#include "host/cli/RoomFile.h"
+#include "host/cli/ShortestText.h"
+#include "room/PlacementModel.h"
+
+namespace muravel::host {
+
+namespace {
+
+using room::LeftOut;
+using room::LengthRange;
+
+constexpr double kDefaultSeatHeight_m = 1.0;
+constexpr double kDefaultStep_m = 0.05;
+constexpr double kDefaultMinWall_m = 0.2;
+
+std::string quoted(std::string_view option, std::string_view text) {
+    return std::string(option) + " '" + std::string(text) + "'";
+}
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// A plain decimal number, the whole text: no unit, no exponent, no "inf".
+std::optional<double> plainNumber(std::string_view text) {
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '.'))
+        return std::nullopt;
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// A length in the unit of the search. A bare number is taken as it stands, so
+// that the positions the search reports are the numbers typed; a length with
+// a unit of its own is converted.
+double lengthIn(std::string_view option, std::string_view text, room::LengthUnit unit) {
+    if (const std::optional<double> plain = plainNumber(text)) return *plain;
+    std::string error;
+    const std::optional<double> metres = room::parseLength(text, unit, error);
+    if (!metres) throw RoomSettingError(std::string(option) + ": " + error);
+    // Twelve significant digits, as the grid's lengths: 1.8m in centimetres is 180.
+    char digits[40];
+    std::snprintf(digits, sizeof digits, "%.12g", *metres / room::metresPer(unit));
+    return std::strtod(digits, nullptr);
+}
+
+// Splits "A..B" at its "..", or gives A twice for a text without one.
+std::pair<std::string_view, std::string_view> rangeEnds(std::string_view text) {
+    const size_t dots = text.find("..");
+    if (dots == std::string_view::npos) return {text, text};
+    return {text.substr(0, dots), text.substr(dots + 2)};
+}
+
+LengthRange rangeOf(std::string_view option, const std::optional<std::string>& text, room::LengthUnit unit,
+                    double step, std::string_view what) {
+    if (!text)
+        throw RoomSettingError(std::string(option) + " is needed: " + std::string(what) +
+                               " to try, as a range LO..HI or one length");
+    const auto [firstText, lastText] = rangeEnds(*text);
+    LengthRange range{lengthIn(option, firstText, unit), lengthIn(option, lastText, unit), step};
+    if (range.first > range.last)
+        throw RoomSettingError(quoted(option, *text) + ": the range runs backwards; give the smaller length first (" +
+                               std::string(lastText) + ".." + std::string(firstText) + ")");
+    if (range.first == range.last) range.step = 1.0;  // one length: the step does not matter
+    return range;
+}
+
+int positiveOf(std::string_view option, std::string_view text, int largest, std::string_view unit) {
+    int value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size() || value < 1 || value > largest)
+        throw RoomSettingError(quoted(option, text) + ": give a whole number of " + std::string(unit) + " from 1 to " +
+                               std::to_string(largest));
+    return value;
+}
+
+std::string unitText(double value, room::LengthUnit unit) {
+    return shortestText(value) + " " + std::string(room::lengthUnitName(unit));
+}
+
+std::string leftOutText(LeftOut why, const PlaceSetup& setup) {
+    const std::string min = unitText(setup.grid.minWall, setup.unit);
+    switch (why) {
+    case LeftOut::SpeakerNearBoundary: return "with a speaker nearer than " + min + " to a boundary";
+    case LeftOut::SeatNearBoundary: return "with a seat nearer than " + min + " to a boundary";
+    case LeftOut::SeatNotBehind: return "with the seat not behind the speakers";
+    case LeftOut::Angle:
+        return "with the pair outside " + shortestText(setup.grid.angleLow_deg) + " to " +
+               shortestText(setup.grid.angleHigh_deg) + " degrees at the seat";
+    case LeftOut::None: break;
+    }
+    return "";
+}
+
+std::string leftOutList(const std::array<int64_t, room::kLeftOutKinds>& count, const PlaceSetup& setup) {
+    std::string list;
+    for (size_t why = 1; why < room::kLeftOutKinds; ++why) {
+        if (count[why] == 0) continue;
+        if (!list.empty()) list += ", ";
+        list += std::to_string(count[why]) + " " + leftOutText(LeftOut(why), setup);
+    }
+    return list;
+}
+
+// A word of a command line as the shell reads it back.
+std::string shellWord(std::string_view text) {
+    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+        return std::isalnum(c) || std::string_view("+-./,:=_@%").find(char(c)) != std::string_view::npos;
+    });
+    if (plain) return std::string(text);
+    std::string q = "'";
+    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// `muravel room` with the room as the user gave it, the placement's pair and
+// seats in the user's unit.
+std::string roomCommandOf(const PlaceCommandOptions& o, const PlaceSetup& setup, const room::PairPlacement& p) {
+    std::string line = "muravel room";
+    auto add = [&](std::string_view option, const std::optional<std::string>& value) {
+        if (value) line += " " + std::string(option) + " " + shellWord(*value);
+    };
+    add("--room-file", o.roomFile);
+    add("--size", o.room.size);
+    add("--absorption", o.room.absorption);
+    if (o.room.order) line += " --order " + std::to_string(*o.room.order);
+    add("--band", o.room.band);
+    if (o.room.pointsPerOctave) line += " --points-per-octave " + std::to_string(*o.room.pointsPerOctave);
+    if (o.room.speedOfSound) line += " --speed-of-sound " + shortestText(*o.room.speedOfSound);
+    add("--units", o.room.units);
+    const double unit = setup.grid.metresPerUnit;
+    line += " --pair " + shortestText(p.front_m / unit) + "," + shortestText(p.apart_m / unit) + "," +
+            shortestText(p.height_m / unit);
+    for (const room::Point& seat : room::seatsOf(setup.grid, p))
+        line += " --seat " + shortestText(seat.x_m / unit) + "," + shortestText(seat.y_m / unit) + "," +
+                shortestText(seat.z_m / unit);
+    return line;
+}
+
+struct Column {
+    std::string heading, unit;
+    std::vector<std::string> cells;
+};
+
+void writeColumns(std::ostream& out, const std::vector<Column>& columns) {
+    std::vector<size_t> width;
+    for (const Column& c : columns) {
+        size_t w = std::max(c.heading.size(), c.unit.size());
+        for (const std::string& cell : c.cells) w = std::max(w, cell.size());
+        width.push_back(w);
+    }
+    auto line = [&](auto cellOf) {
+        std::string text;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const std::string cell = cellOf(columns[i]);
+            if (i > 0) text += "  ";
+            text += std::string(width[i] - cell.size(), ' ') + cell;
+        }
+        text.erase(text.find_last_not_of(' ') + 1);
+        out << text << '\n';
+    };
+    line([](const Column& c) { return c.heading; });
+    line([](const Column& c) { return c.unit; });
+    for (size_t row = 0; !columns.empty() && row < columns.front().cells.size(); ++row)
+        line([row](const Column& c) { return c.cells[row]; });
+}
+
+// Thrown by a sink whose output failed, to end the search early; the stream
+// is bad already, so the writer reports the failure.
+struct OutputFailed {};
+
+} // namespace
+
+PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
+    PlaceSetup setup;
+    if (o.room.units) {
+        const std::optional<room::LengthUnit> unit = room::lengthUnitNamed(*o.room.units);
+        if (!unit) throw RoomSettingError(quoted("--units", *o.room.units) + ": choose m, cm, mm, ft or in");
+        setup.unit = *unit;
+    }
+    if (!o.room.speakers.empty() || !o.room.seats.empty() || o.room.pair)
+        throw RoomSettingError("the search places the speakers and the seats itself; give their ranges instead");
+    RoomSetup room;
+    if (o.roomFile) readRoomFile(*o.roomFile, room);
+    applyTexts(o.room, room);
+    if (!room.size)
+        throw RoomSettingError("--size is needed: the room's width, length and height, X,Y,Z (or a --room-file)");
+
+    const room::LengthUnit unit = setup.unit;
+    const double perUnit = room::metresPer(unit);
+    room::PlacementGrid& g = setup.grid;
+    g.room = *room.size;
+    g.metresPerUnit = perUnit;
+    const double step = o.step ? lengthIn("--step", *o.step, unit) : kDefaultStep_m / perUnit;
+    if (!(step > 0.0)) throw RoomSettingError(quoted("--step", *o.step) + ": the step must be above 0");
+    g.front = rangeOf("--front", o.front, unit, step, "the speakers' distances from the front wall");
+    g.apart = rangeOf("--apart", o.apart, unit, step, "the distances between the two speakers");
+    g.height = rangeOf("--height", o.height, unit, step, "the speakers' heights above the floor");
+    g.seatFront = rangeOf("--seat-front", o.seatFront, unit, step, "the seat's distances from the front wall");
+    g.seatHeight = o.seatHeight ? lengthIn("--seat-height", *o.seatHeight, unit) : kDefaultSeatHeight_m / perUnit;
+    g.minWall = o.minWall ? lengthIn("--min-wall", *o.minWall, unit) : kDefaultMinWall_m / perUnit;
+    if (o.seatOffsets) {
+        std::string_view rest = *o.seatOffsets;
+        for (;;) {
+            const size_t comma = rest.find(',');
+            g.seatOffsets.push_back(lengthIn("--seat-offsets", rest.substr(0, comma), unit));
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    {
+        const auto [lowText, highText] = rangeEnds(o.angle);
+        const std::optional<double> low = plainNumber(lowText), high = plainNumber(highText);
+        if (!low || !high || *low < 0.0 || *high > 180.0)
+            throw RoomSettingError(quoted("--angle", o.angle) + ": give degrees from 0 to 180, LO..HI (50..70)");
+        if (*low > *high)
+            throw RoomSettingError(quoted("--angle", o.angle) + ": the range runs backwards; give the smaller first (" +
+                                   std::string(highText) + ".." + std::string(lowText) + ")");
+        g.angleLow_deg = *low;
+        g.angleHigh_deg = *high;
+    }
+    if (!room::placeMetricOf(o.metric, setup.metric))
+        throw RoomSettingError(quoted("--metric", o.metric) + ": choose " + std::string(room::placeMetricNames()));
+    if (setup.metric == room::PlaceMetric::Spread && g.seatOffsets.empty())
+        throw RoomSettingError("--metric spread compares the seats, and there is only one; add seats beside it with "
+                               "--seat-offsets");
+    if (const std::string problem = room::gridProblem(g, [unit](double v) { return unitText(v, unit); });
+        !problem.empty())
+        throw RoomSettingError(problem);
+
+    // The room's own checks (absorption, order, band) on the first placement
+    // the rules keep; a grid they leave empty is refused with their reasons.
+    const int64_t total = room::placementCount(g);
+    int64_t first = 0;
+    while (first < total && room::leftOutOf(g, room::placementAt(g, first)) != LeftOut::None) ++first;
+    if (first == total)
+        throw RoomSettingError("no placement of the " + std::to_string(total) + " of the ranges keeps to the rules: " +
+                               leftOutList(room::countLeftOut(g), setup) +
+                               "; widen the ranges, lower --min-wall or widen --angle");
+    const room::PairPlacement p = room::placementAt(g, first);
+    const auto speakers = room::speakersOf(g, p);
+    room.speakers.assign(speakers.begin(), speakers.end());
+    room.seats = room::seatsOf(g, p);
+    setup.spec = roomSpecOf(room);
+    return setup;
+}
+
+void writePlaceCsvHeader(std::ostream& out, const PlaceSetup& setup) {
+    out << "front,apart,height,seat_front,score";
+    for (size_t seat = 1; seat <= 1 + setup.grid.seatOffsets.size(); ++seat) {
+        const std::string s = "seat" + std::to_string(seat);
+        out << ',' << s << "_lowest_db," << s << "_lowest_hz," << s << "_highest_db," << s << "_highest_hz";
+    }
+    out << '\n';
+}
+
+void writePlaceCsvRow(std::ostream& out, const PlaceSetup& setup, const room::ScoredPlacement& placement) {
+    const auto at = room::rangeIndicesAt(setup.grid, placement.index);
+    const room::PlacementGrid& g = setup.grid;
+    const std::vector<double>& f = setup.spec.frequencies_hz;
+    out << shortestText(g.front.at(at[0])) << ',' << shortestText(g.apart.at(at[1])) << ','
+        << shortestText(g.height.at(at[2])) << ',' << shortestText(g.seatFront.at(at[3])) << ','
+        << shortestText(placement.score_db);
+    for (const room::SeatExtremes& e : placement.seats)
+        out << ',' << shortestText(e.lowest_db) << ',' << shortestText(f[e.lowestPoint]) << ','
+            << shortestText(e.highest_db) << ',' << shortestText(f[e.highestPoint]);
+    out << '\n';
+}
+
+void writePlaceTable(std::ostream& out, const PlaceCommandOptions& o, const PlaceSetup& setup,
+                     const room::SearchSummary& summary) {
+    const room::PlacementGrid& g = setup.grid;
+    const room::RoomSpec& spec = setup.spec;
+    const std::string unit(room::lengthUnitName(setup.unit));
+    const std::string metric(room::placeMetricName(setup.metric));
+    const size_t seats = 1 + g.seatOffsets.size();
+    const double perUnit = g.metresPerUnit;
+
+    out << "Best " << summary.best.size() << " of " << summary.scored << " placements by " << metric
+        << " of the level from " << shortestText(spec.frequencies_hz.front()) << " to "
+        << fixed(spec.frequencies_hz.back(), 2) << " Hz (" << spec.frequencies_hz.size() << " frequencies), "
+        << seats << (seats == 1 ? " seat" : " seats") << "\n";
+    out << "Room " << shortestText(g.room.x_m / perUnit) << " x " << shortestText(g.room.y_m / perUnit) << " x "
+        << shortestText(g.room.z_m / perUnit) << " " << unit << ", images to order " << spec.order << "\n";
+    out << "Seats " << unitText(g.seatHeight, setup.unit) << " high: the main one on the centre line";
+    for (size_t s = 0; s < g.seatOffsets.size(); ++s)
+        out << (s + 1 == g.seatOffsets.size() ? " and " : ", ") << s + 2 << " at "
+            << unitText(g.seatOffsets[s], setup.unit);
+    out << (g.seatOffsets.empty() ? "" : " beside it") << "\n";
+    if (const std::string left = leftOutList(summary.leftOut, setup); !left.empty())
+        out << "Left out of the grid's " << summary.gridSize << ": " << left << "\n";
+    const double seconds = std::chrono::duration<double>(summary.elapsed).count();
+    const unsigned jobs = summary.threads;
+    out << "Searched in " << fixed(seconds, 1) << " s on " << jobs << (jobs == 1 ? " thread" : " threads");
+    if (seconds > 0.0) out << ", " << std::llround(double(summary.scored) / seconds) << " placements a second";
+    out << "\n\n";
+
+    std::vector<Column> columns{{"rank", "", {}},   {"front", unit, {}}, {"apart", unit, {}}, {"height", unit, {}},
+                                {"seat", unit, {}}, {"angle", "deg", {}}, {metric, "dB", {}}};
+    for (size_t s = 0; s < seats; ++s) {
+        const std::string n = seats == 1 ? "" : " " + std::to_string(s + 1);
+        for (const auto& [heading, u] : {std::pair{"lowest" + n, "dB"}, {"at", "Hz"}, {"highest" + n, "dB"}, {"at", "Hz"}})
+            columns.push_back({heading, u, {}});
+    }
+    for (size_t rank = 0; rank < summary.best.size(); ++rank) {
+        const room::ScoredPlacement& best = summary.best[rank];
+        const auto at = room::rangeIndicesAt(g, best.index);
+        std::vector<std::string> cells{std::to_string(rank + 1),
+                                       shortestText(g.front.at(at[0])),
+                                       shortestText(g.apart.at(at[1])),
+                                       shortestText(g.height.at(at[2])),
+                                       shortestText(g.seatFront.at(at[3])),
+                                       fixed(room::pairAngle_deg(best.placement), 1),
+                                       fixed(best.score_db, 3)};
+        for (const room::SeatExtremes& e : best.seats) {
+            cells.push_back(fixed(e.lowest_db, 2));
+            cells.push_back(fixed(spec.frequencies_hz[e.lowestPoint], 2));
+            cells.push_back(fixed(e.highest_db, 2));
+            cells.push_back(fixed(spec.frequencies_hz[e.highestPoint], 2));
+        }
+        for (size_t i = 0; i < columns.size(); ++i) columns[i].cells.push_back(cells[i]);
+    }
+    writeColumns(out, columns);
+    if (summary.best.empty()) return;
+
+    // A best placement at the end of a range may have a better one beyond it,
+    // unless a boundary (--min-wall) holds the range there.
+    const room::ScoredPlacement& best = summary.best.front();
+    const auto at = room::rangeIndicesAt(g, best.index);
+    const double minWall_m = g.minWall * perUnit;
+    struct Edge {
+        const char* option;
+        const LengthRange* range;
+        int64_t index;
+        double lowLimit_m, highLimit_m;  // the farthest the walls let the range go
+    };
+    const Edge edges[] = {
+        {"--front", &g.front, at[0], minWall_m, g.room.y_m - minWall_m},
+        {"--apart", &g.apart, at[1], 0.0, g.room.x_m - 2.0 * minWall_m},
+        {"--height", &g.height, at[2], minWall_m, g.room.z_m - minWall_m},
+        {"--seat-front", &g.seatFront, at[3], minWall_m, g.room.y_m - minWall_m},
+    };
+    bool first = true;
+    for (const Edge& e : edges) {
+        if (e.range->fixed()) continue;
+        const bool low = e.index == 0, high = e.index == e.range->count() - 1;
+        if (!low && !high) continue;
+        const double value = e.range->at(e.index);
+        const bool held = low ? value * perUnit <= e.lowLimit_m + 1e-9 : value * perUnit >= e.highLimit_m - 1e-9;
+        out << (first ? "\n" : "") << "The best lies at the " << (low ? "low" : "high") << " end of " << e.option
+            << " (" << unitText(value, setup.unit) << "): "
+            << (held ? "the walls and --min-wall hold it there"
+                     : std::string("a better placement may lie beyond it; let the range grow"))
+            << "\n";
+        first = false;
+    }
+    const std::string room = roomCommandOf(o, setup, best.placement);
+    out << "\nThe curve of the best: " << room << " --png best.png\n";
+}
+
+int runPlaceCommand(const PlaceCommandOptions& options, std::ostream& out, std::ostream& err, bool progressOnErr) {
+    PlaceSetup setup;
+    size_t top = 10;
+    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    try {
+        setup = placeSetupOf(options);
+        if (options.top) top = size_t(positiveOf("--top", *options.top, 1'000'000, "placements"));
+        if (options.jobs) jobs = unsigned(positiveOf("--jobs", *options.jobs, 1024, "threads"));
+        if (options.csvPath && options.csvPath->empty())
+            throw RoomSettingError("--csv needs a file name, or - for standard output");
+    } catch (const RoomSettingError& error) {
+        err << "muravel place: " << error.what() << '\n';
+        return 2;
+    }
+
+    const room::PlacementModel model = room::makePlacementModel(setup.spec);
+    room::RoomSearch search;
+    search.grid = setup.grid;
+    search.metric = setup.metric;
+    search.frequencies = model.frequencies();
+    search.top = top;
+    ProgressBar bar(err, progressOnErr);
+    const auto progress = [&](int64_t done, int64_t total, auto elapsed) { bar.update(done, total, elapsed); };
+    const room::PlacementLevelsFactory levels = room::roomLevels(search.grid, model);
+
+    // Without --top the CSV holds every placement in the order of the grid,
+    // written while the search runs; with it, the best, best first.
+    const bool csvToOut = options.csvPath && *options.csvPath == "-";
+    const bool stream = options.csvPath && !options.top;
+    try {
+        room::SearchSummary summary;
+        auto writeCsv = [&](std::ostream& csv) {
+            writePlaceCsvHeader(csv, setup);
+            if (!stream) {
+                for (const room::ScoredPlacement& p : summary.best) writePlaceCsvRow(csv, setup, p);
+                return;
+            }
+            try {
+                summary = room::searchRoom(
+                    search, levels, jobs,
+                    [&](const room::ScoredPlacement& p) {
+                        writePlaceCsvRow(csv, setup, p);
+                        if (!csv) throw OutputFailed{};
+                    },
+                    progress);
+            } catch (const OutputFailed&) {
+                // The stream is bad: the writer reports why and keeps no part of the file.
+            } catch (...) {
+                csv.setstate(std::ios::badbit);
+                throw;
+            }
+        };
+        if (!stream) summary = room::searchRoom(search, levels, jobs, {}, progress);
+        if (csvToOut) {
+            writeCsv(out);
+        } else {
+            if (options.csvPath) writeOutputFile(*options.csvPath, writeCsv);
+            writePlaceTable(out, options, setup, summary);
+        }
+        out.flush();
+        if (!out) throw std::runtime_error("cannot write to standard output");
+    } catch (const std::exception& error) {
+        bar.update(1, 1, {});
+        err << "muravel place: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+void addPlaceCommand(CLI::App& app) {
+    auto o = std::make_shared<PlaceCommandOptions>();
+    CLI::App* command = app.add_subcommand(
+        "place", "Find where a stereo pair and its seat go in a room: score every placement of a grid of the "
+                 "speakers' distance from the front wall, their spacing and height and the seat's distance by how "
+                 "evenly the room plays the bass at the seats, and list the best");
+    command->add_option("--size", o->room.size, "The room's width, length and height: X,Y,Z")->type_name("X,Y,Z");
+    command->add_option("--absorption", o->room.absorption,
+                        "Absorption of the boundaries left, right, front, back, floor, ceiling: NAME=VALUE pairs, a "
+                        "number from 0 to 1 or a material (" + materialList() + "); 0.1 where left out")
+        ->type_name("NAME=A,...");
+    command->add_option("--order", o->room.order, "Image sources up to this many reflections (default 20)")
+        ->type_name("N");
+    command->add_option("--band", o->room.band, "The band scored, Hz (default 20..300)")->type_name("LO..HI");
+    command->add_option("--points-per-octave", o->room.pointsPerOctave, "Frequencies per octave (default 24)")
+        ->type_name("P");
+    command->add_option("--speed-of-sound", o->room.speedOfSound, "Metres per second (default 343)")->type_name("C");
+    command->add_option("--units", o->room.units, "Unit of lengths given without one, and of the results: m (the "
+                                                   "default), cm, mm, ft or in")
+        ->type_name("UNIT");
+    command->add_option("--room-file", o->roomFile, "Read the room from a TOML file of `muravel room --save`; "
+                                                     "options given here win (its speakers and seats are not used)")
+        ->type_name("FILE");
+    command->add_option("--front", o->front, "The speakers' distances from the front wall to try: LO..HI or one")
+        ->type_name("RANGE");
+    command->add_option("--apart", o->apart, "Distances between the two speakers")->type_name("RANGE");
+    command->add_option("--height", o->height, "The speakers' heights above the floor")->type_name("RANGE");
+    command->add_option("--seat-front", o->seatFront, "The main seat's distances from the front wall")
+        ->type_name("RANGE");
+    command->add_option("--seat-height", o->seatHeight, "The ears' height at every seat (default 1.0 m)")
+        ->type_name("H");
+    command->add_option("--seat-offsets", o->seatOffsets,
+                        "More seats beside the main one, this far across from the centre line (a sofa: -0.6,0.6)")
+        ->type_name("D1,D2,...");
+    command->add_option("--step", o->step, "Between the lengths tried in every range (default 0.05 m)")
+        ->type_name("S");
+    command->add_option("--angle", o->angle, "The angle the pair spans at the main seat, degrees, seen from above")
+        ->type_name("LO..HI")
+        ->capture_default_str();
+    command->add_option("--min-wall", o->minWall,
+                        "The nearest a speaker or a seat may come to a wall, the floor or the ceiling (default 0.2 m)")
+        ->type_name("D");
+    command->add_option("--metric", o->metric,
+                        "Score, lower is better: stddev (each seat's standard deviation of the level over the band, "
+                        "the mean over the seats), spread (the standard deviation across the seats, the mean over "
+                        "the band), range (highest minus lowest level) or notch (the deepest dip below the mean), "
+                        "these two the mean over the seats")
+        ->type_name("NAME")
+        ->capture_default_str();
+    command->add_option("--top", o->top, "List the N best placements (default 10); with --csv, write only those")
+        ->type_name("N");
+    command->add_option("--csv", o->csvPath,
+                        "Write the scored placements to FILE (- for standard output, in place of the table): "
+                        "front, apart, height, seat_front in the unit of --units, the score, and each seat's lowest "
+                        "and highest level and their frequencies; every placement in grid order (the seat distance "
+                        "running fastest), or with --top the best N, best first")
+        ->type_name("FILE");
+    command->add_option("--jobs", o->jobs, "Threads to search with (default: one per hardware thread)")->type_name("N");
+    command->footer("The speakers stand at the front distance, on either side of the room's centre line, the main "
+                    "seat on that line; a placement is left out when a speaker or seat comes nearer than --min-wall "
+                    "to a boundary, the seat is not behind the speakers, or the pair spans an angle outside "
+                    "--angle at the seat. Each is scored on the levels `muravel room` gives at the band's "
+                    "frequencies, both speakers playing.\n");
+    command->callback([o] {
+        const int code = runPlaceCommand(*o, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
+        if (code != 0) throw CLI::RuntimeError(code);
+    });
+}
+
+} // namespace muravel::host

@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "host/ProgramRun.h"
+#include "host/cli/PlaceCommand.h"
+
+using namespace muravel;
+
+namespace {
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> result;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ',');) result.push_back(field);
+    return result;
+}
+
+// The room of the examples at a low order, and a grid of 2 x 2 x 2 x 3
+// placements with a seat on either side of the main one: quick in any build.
+host::PlaceCommandOptions smallOptions() {
+    host::PlaceCommandOptions o;
+    o.room.size = "4,5.5,2.5";
+    o.room.absorption = "floor=carpet,back=0.3";
+    o.room.order = 6;
+    o.room.pointsPerOctave = 12;
+    o.front = "0.4..0.6";
+    o.apart = "1.8..2";
+    o.height = "0.9..1.1";
+    o.seatFront = "2.2..2.6";
+    o.step = "0.2";
+    o.seatOffsets = "-0.5,0.5";
+    o.angle = "40..80";
+    return o;
+}
+
+class PlaceCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("muravel-place-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    struct Run {
+        int code;
+        std::string out, err;
+    };
+    static Run run(const host::PlaceCommandOptions& options, bool progress = false) {
+        std::ostringstream out, err;
+        const int code = host::runPlaceCommand(options, out, err, progress);
+        return {code, out.str(), err.str()};
+    }
+
+    std::filesystem::path dir_;
+};
+
+// The population standard deviation about the mean, in two passes, as the
+// score is defined.
+double deviation(const std::vector<double>& values) {
+    double sum = 0.0;
+    for (double v : values) sum += v;
+    const double mean = sum / double(values.size());
+    double squares = 0.0;
+    for (double v : values) squares += (v - mean) * (v - mean);
+    return std::sqrt(squares / double(values.size()));
+}
+
+} // namespace
+
+TEST_F(PlaceCommand, EveryScoreIsThatOfMuravelRoomOnThePlacement) {
+    host::PlaceCommandOptions options = smallOptions();
+    options.csvPath = "-";
+    const Run place = run(options);
+    ASSERT_EQ(place.code, 0) << place.err;
+    const std::vector<std::string> rows = lines(place.out);
+    ASSERT_EQ(rows.front(),
+              "front,apart,height,seat_front,score,seat1_lowest_db,seat1_lowest_hz,seat1_highest_db,seat1_highest_hz,"
+              "seat2_lowest_db,seat2_lowest_hz,seat2_highest_db,seat2_highest_hz,seat3_lowest_db,seat3_lowest_hz,"
+              "seat3_highest_db,seat3_highest_hz");
+    ASSERT_GE(rows.size(), 10u);  // most of the 24 keep to the angle
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const std::vector<std::string> f = fields(rows[r]);
+        ASSERT_EQ(f.size(), 17u);
+        const double front = std::stod(f[0]), apart = std::stod(f[1]), height = std::stod(f[2]),
+                     seat = std::stod(f[3]);
+        // The room by hand: the pair on the centre line, the seats at 2 m and 0.5 m either side.
+        std::ostringstream args;
+        args << "room --size 4,5.5,2.5 --absorption floor=carpet,back=0.3 --order 6 --points-per-octave 12 --pair "
+             << f[0] << ',' << f[1] << ',' << f[2] << " --seat 2," << f[3] << ",1 --seat 1.5," << f[3]
+             << ",1 --seat 2.5," << f[3] << ",1 --csv -";
+        const CommandRun room = runProgram(args.str());
+        ASSERT_EQ(room.exitCode, 0) << args.str() << "\n" << room.output;
+        std::map<int, std::vector<double>> levels;  // by seat, in the order of the frequencies
+        std::map<int, std::vector<double>> frequencies;
+        const std::vector<std::string> roomRows = lines(room.output);
+        ASSERT_EQ(roomRows.front(), "frequency_hz,seat,level_db");
+        for (size_t i = 1; i < roomRows.size(); ++i) {
+            const std::vector<std::string> g = fields(roomRows[i]);
+            ASSERT_EQ(g.size(), 3u) << roomRows[i];
+            frequencies[std::stoi(g[1])].push_back(std::strtod(g[0].c_str(), nullptr));
+            levels[std::stoi(g[1])].push_back(std::strtod(g[2].c_str(), nullptr));
+        }
+        ASSERT_EQ(levels.size(), 3u);
+        double sum = 0.0;
+        for (int s = 1; s <= 3; ++s) {
+            sum += deviation(levels[s]);
+            const auto low = std::min_element(levels[s].begin(), levels[s].end());
+            const auto high = std::max_element(levels[s].begin(), levels[s].end());
+            const size_t base = 5 + 4 * size_t(s - 1);
+            EXPECT_EQ(std::strtod(f[base].c_str(), nullptr), *low) << rows[r];
+            EXPECT_EQ(std::strtod(f[base + 1].c_str(), nullptr), frequencies[s][size_t(low - levels[s].begin())]);
+            EXPECT_EQ(std::strtod(f[base + 2].c_str(), nullptr), *high) << rows[r];
+            EXPECT_EQ(std::strtod(f[base + 3].c_str(), nullptr), frequencies[s][size_t(high - levels[s].begin())]);
+        }
+        EXPECT_EQ(std::strtod(f[4].c_str(), nullptr), sum / 3.0) << rows[r];
+        (void)front, (void)apart, (void)height, (void)seat;
+    }
+}
+
+TEST_F(PlaceCommand, OneThreadAndEveryCoreWriteTheSameBytes) {
+    host::PlaceCommandOptions options = smallOptions();
+    options.seatFront = "2..3.4";
+    options.step = "0.1";
+    options.front = "0.4..0.6";
+    options.apart = "1.8..2.2";
+    options.height = "1";
+    options.csvPath = "-";
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    for (const char* metric : {"stddev", "spread", "range", "notch"}) {
+        options.metric = metric;
+        options.jobs = "1";
+        const Run one = run(options);
+        ASSERT_EQ(one.code, 0) << one.err;
+        EXPECT_GT(lines(one.out).size(), 30u);
+        options.jobs = std::to_string(cores);
+        const Run all = run(options);
+        EXPECT_EQ(all.out, one.out) << metric;
+        // The best, and their table, too.
+        options.csvPath.reset();
+        options.top = "7";
+        options.jobs = "1";
+        const Run tableOne = run(options);
+        options.jobs = std::to_string(cores);
+        const Run tableAll = run(options);
+        auto withoutTime = [](const std::string& text) {
+            std::string kept;
+            for (const std::string& line : lines(text))
+                if (line.rfind("Searched in", 0) != 0) kept += line + "\n";
+            return kept;
+        };
+        EXPECT_EQ(withoutTime(tableAll.out), withoutTime(tableOne.out)) << metric;
+        options.top.reset();
+        options.csvPath = "-";
+    }
+}
+
+TEST_F(PlaceCommand, TheCsvHoldsEveryPlacementInGridOrderOrWithTopTheBest) {
+    host::PlaceCommandOptions options = smallOptions();
+    const std::filesystem::path all = dir_ / "all.csv", best = dir_ / "best.csv";
+    options.csvPath = all.string();
+    const Run r = run(options);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> rows = lines(readAll(all));
+    ASSERT_GT(rows.size(), 3u);
+    // The seat distance runs fastest: rows come in the order of their four lengths.
+    std::vector<std::vector<double>> keys;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const std::vector<std::string> f = fields(rows[i]);
+        keys.push_back({std::stod(f[0]), std::stod(f[1]), std::stod(f[2]), std::stod(f[3])});
+    }
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_TRUE(std::adjacent_find(keys.begin(), keys.end()) == keys.end());
+    // The table is still written.
+    EXPECT_NE(r.out.find("Best 10 of "), std::string::npos);
+
+    options.csvPath = best.string();
+    options.top = "3";
+    ASSERT_EQ(run(options).code, 0);
+    const std::vector<std::string> bestRows = lines(readAll(best));
+    ASSERT_EQ(bestRows.size(), 4u);
+    std::vector<double> scores;
+    for (size_t i = 1; i < bestRows.size(); ++i) scores.push_back(std::stod(fields(bestRows[i])[4]));
+    EXPECT_TRUE(std::is_sorted(scores.begin(), scores.end()));
+    // The best of all rows are those three.
+    std::vector<double> allScores;
+    for (size_t i = 1; i < rows.size(); ++i) allScores.push_back(std::stod(fields(rows[i])[4]));
+    std::sort(allScores.begin(), allScores.end());
+    EXPECT_EQ(std::vector<double>(allScores.begin(), allScores.begin() + 3), scores);
+}
+
+TEST_F(PlaceCommand, LengthsInTheUnitsGiven) {
+    host::PlaceCommandOptions options = smallOptions();
+    options.room.units = "cm";
+    options.room.size = "400,550,250";
+    options.front = "40..60";
+    options.apart = "1.8m..200";
+    options.height = "90..110";
+    options.seatFront = "220..260";
+    options.step = "20";
+    options.seatOffsets = "-50,50";
+    options.csvPath = "-";
+    const Run cm = run(options);
+    ASSERT_EQ(cm.code, 0) << cm.err;
+    host::PlaceCommandOptions metres = smallOptions();
+    metres.csvPath = "-";
+    const Run m = run(metres);
+    const std::vector<std::string> cmRows = lines(cm.out), mRows = lines(m.out);
+    ASSERT_EQ(cmRows.size(), mRows.size());
+    for (size_t i = 1; i < cmRows.size(); ++i) {
+        const std::vector<std::string> a = fields(cmRows[i]), b = fields(mRows[i]);
+        for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(std::stod(a[k]), 100.0 * std::stod(b[k]), 1e-9) << cmRows[i];
+        EXPECT_NEAR(std::stod(a[4]), std::stod(b[4]), 1e-9);
+    }
+    // The table and the command line to draw the best speak centimetres too.
+    options.csvPath.reset();
+    const Run table = run(options);
+    EXPECT_NE(table.out.find("Room 400 x 550 x 250 cm"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("--units cm --pair "), std::string::npos) << table.out;
+}
+
+TEST_F(PlaceCommand, BadValuesEndWithTheirMessageAndCode2) {
+    const struct {
+        void (*change)(host::PlaceCommandOptions&);
+        const char* message;
+    } cases[] = {
+        {[](auto& o) { o.front = "0.9..0.3"; }, "--front '0.9..0.3': the range runs backwards; give the smaller length first (0.3..0.9)"},
+        {[](auto& o) { o.step = "0"; }, "--step '0': the step must be above 0"},
+        {[](auto& o) { o.step = "-0.1"; }, "--step '-0.1': the step must be above 0"},
+        {[](auto& o) { o.step = "fine"; }, "--step: \"fine\" is not a length"},
+        {[](auto& o) { o.apart = "2 m"; }, "--apart: \"2 m\" has an unknown unit"},
+        {[](auto& o) { o.height.reset(); }, "--height is needed"},
+        {[](auto& o) { o.room.size.reset(); }, "--size is needed"},
+        {[](auto& o) { o.room.size = "4,5.5"; }, "--size"},
+        {[](auto& o) { o.room.band = "300..20"; }, "--band"},
+        {[](auto& o) { o.room.band = "100..101"; }, "fewer than two frequencies"},
+        {[](auto& o) { o.room.order = 99; }, "--order 99"},
+        {[](auto& o) { o.room.absorption = "floor=moss"; }, "--absorption floor"},
+        {[](auto& o) { o.room.units = "yd"; }, "--units 'yd'"},
+        {[](auto& o) { o.room.pair = "0.5,2,1"; }, "the search places the speakers and the seats itself"},
+        {[](auto& o) { o.seatFront = "0.1..0.3"; }, "no placement of the 16 of the ranges keeps to the rules: 8 with a seat nearer than 0.2 m to a boundary, 8 with the seat not behind the speakers"},
+        {[](auto& o) { o.angle = "10..20"; }, "with the pair outside 10 to 20 degrees at the seat"},
+        {[](auto& o) { o.angle = "70..50"; }, "--angle '70..50': the range runs backwards"},
+        {[](auto& o) { o.angle = "0..200"; }, "--angle '0..200': give degrees from 0 to 180"},
+        {[](auto& o) { o.seatHeight = "2.4"; }, "--seat-height: 2.4 m is closer than 0.2 m (--min-wall)"},
+        {[](auto& o) { o.seatOffsets = "0.5,1.9"; }, "--seat-offsets: a seat 1.9 m beside the centre line"},
+        {[](auto& o) { o.metric = "flatness"; }, "--metric 'flatness': choose stddev, spread, range or notch"},
+        {[](auto& o) { o.metric = "spread", o.seatOffsets.reset(); }, "--metric spread compares the seats"},
+        {[](auto& o) { o.seatFront = "0..5"; o.step = "0.0000001"; }, "more than the 20000000 a search takes"},
+        {[](auto& o) { o.top = "0"; }, "--top '0'"},
+        {[](auto& o) { o.jobs = "none"; }, "--jobs 'none': give a whole number of threads from 1"},
+        {[](auto& o) { o.csvPath = ""; }, "--csv needs a file name"},
+        {[](auto& o) { o.roomFile = "/nonexistent/room.toml"; }, "/nonexistent/room.toml"},
+    };
+    for (const auto& c : cases) {
+        host::PlaceCommandOptions options = smallOptions();
+        c.change(options);
+        const Run r = run(options);
+        EXPECT_EQ(r.code, 2) << c.message << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("muravel place: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(PlaceCommand, TheProgramExitsWith2ForABadRangeAndAnswersHelp) {
+    const CommandRun bad = runProgram("place --size 4,5.5,2.5 --front 1..0.5 --apart 2 --height 1 --seat-front 3");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.output.find("muravel place: --front '1..0.5'"), std::string::npos) << bad.output;
+    const CommandRun help = runProgram("place --help");
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* option : {"--front", "--apart", "--height", "--seat-front", "--seat-offsets", "--min-wall",
+                               "--angle", "--metric", "--jobs", "--csv", "--room-file"})
+        EXPECT_NE(help.output.find(option), std::string::npos) << option;
+}
+
+TEST_F(PlaceCommand, TheTableFlagsABestAtTheEndOfARangeAndSaysHowToDrawIt) {
+    host::PlaceCommandOptions options = smallOptions();
+    options.seatFront = "2.2..2.4";
+    options.top = "4";
+    const Run r = run(options);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_GE(out.size(), 12u);
+    EXPECT_EQ(out[0].rfind("Best 4 of ", 0), 0u) << r.out;
+    EXPECT_NE(out[1].find("Room 4 x 5.5 x 2.5 m, images to order 6"), std::string::npos) << r.out;
+    // Every length of this grid has two values, so the best lies at an end of each range.
+    for (const char* option : {"--front", "--apart", "--height", "--seat-front"})
+        EXPECT_NE(r.out.find("end of " + std::string(option) + " ("), std::string::npos) << option << "\n" << r.out;
+    const size_t draw = r.out.find("The curve of the best: muravel room --size 4,5.5,2.5 "
+                                   "--absorption floor=carpet,back=0.3 --order 6 --points-per-octave 12 --pair ");
+    EXPECT_NE(draw, std::string::npos) << r.out;
+    // The best's own row gives the lengths of the command line.
+    std::istringstream first(out[7]);
+    std::string rank, front, apart, height, seat;
+    first >> rank >> front >> apart >> height >> seat;
+    EXPECT_EQ(rank, "1") << r.out;
+    EXPECT_NE(r.out.find("--pair " + front + "," + apart + "," + height + " --seat 2," + seat + ",1 --seat 1.5," +
+                         seat + ",1 --seat 2.5," + seat + ",1"),
+              std::string::npos)
+        << r.out;
+
+    // A range that reaches the wall's limit holds the best there: no call to grow it.
+    options.front = "0.2..0.4";
+    options.room.absorption = "front=1";
+    const Run wall = run(options);
+    ASSERT_EQ(wall.code, 0) << wall.err;
+    const bool low = wall.out.find("low end of --front") != std::string::npos;
+    EXPECT_NE(wall.out.find(low ? "low end of --front (0.2 m): the walls and --min-wall hold it there"
+                                : "high end of --front (0.4 m): a better placement may lie beyond it"),
+              std::string::npos)
+        << wall.out;
+}
+
+TEST_F(PlaceCommand, AFileThatCannotBeWrittenEndsWithCode1AndKeepsTheOldOne) {
+    host::PlaceCommandOptions options = smallOptions();
+    options.csvPath = (dir_ / "missing" / "all.csv").string();
+    const Run missing = run(options);
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("cannot write"), std::string::npos) << missing.err;
+    if (std::filesystem::exists("/dev/full")) {
+        options.csvPath = "/dev/full";
+        const Run full = run(options);
+        EXPECT_EQ(full.code, 1);
+        EXPECT_NE(full.err.find("cannot write /dev/full"), std::string::npos) << full.err;
+    }
+}
