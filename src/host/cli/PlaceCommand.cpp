@@ -16,7 +16,7 @@
 #include "host/cli/Commands.h"
 #include "host/cli/OptimizeCommand.h"
 #include "host/cli/RoomFile.h"
-#include "host/cli/ShortestText.h"
+#include "numbers/RealText.h"
 #include "room/PlacementModel.h"
 
 namespace muravel::host {
@@ -25,6 +25,7 @@ namespace {
 
 using room::LeftOut;
 using room::LengthRange;
+using numbers::fixed;
 
 constexpr double kDefaultSeatHeight_m = 1.0;
 constexpr double kDefaultStep_m = 0.05;
@@ -32,12 +33,6 @@ constexpr double kDefaultMinWall_m = 0.2;
 
 std::string quoted(std::string_view option, std::string_view text) {
     return std::string(option) + " '" + std::string(text) + "'";
-}
-
-std::string fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
 }
 
 // A plain decimal number, the whole text: no unit, no exponent, no "inf".
@@ -95,7 +90,7 @@ int positiveOf(std::string_view option, std::string_view text, int largest, std:
 }
 
 std::string unitText(double value, room::LengthUnit unit) {
-    return shortestText(value) + " " + std::string(room::lengthUnitName(unit));
+    return numbers::shortest(value) + " " + std::string(room::lengthUnitName(unit));
 }
 
 std::string leftOutText(LeftOut why, const PlaceSetup& setup) {
@@ -105,8 +100,8 @@ std::string leftOutText(LeftOut why, const PlaceSetup& setup) {
     case LeftOut::SeatNearBoundary: return "with a seat nearer than " + min + " to a boundary";
     case LeftOut::SeatNotBehind: return "with the seat not behind the speakers";
     case LeftOut::Angle:
-        return "with the pair outside " + shortestText(setup.grid.angleLow_deg) + " to " +
-               shortestText(setup.grid.angleHigh_deg) + " degrees at the seat";
+        return "with the pair outside " + numbers::shortest(setup.grid.angleLow_deg) + " to " +
+               numbers::shortest(setup.grid.angleHigh_deg) + " degrees at the seat";
     case LeftOut::None: break;
     }
     return "";
@@ -146,14 +141,14 @@ std::string roomCommandOf(const PlaceCommandOptions& o, const PlaceSetup& setup,
     if (o.room.order) line += " --order " + std::to_string(*o.room.order);
     add("--band", o.room.band);
     if (o.room.pointsPerOctave) line += " --points-per-octave " + std::to_string(*o.room.pointsPerOctave);
-    if (o.room.speedOfSound) line += " --speed-of-sound " + shortestText(*o.room.speedOfSound);
+    if (o.room.speedOfSound) line += " --speed-of-sound " + numbers::shortest(*o.room.speedOfSound);
     add("--units", o.room.units);
     const double unit = setup.grid.metresPerUnit;
-    line += " --pair " + shortestText(p.front_m / unit) + "," + shortestText(p.apart_m / unit) + "," +
-            shortestText(p.height_m / unit);
+    line += " --pair " + numbers::shortest(p.front_m / unit) + "," + numbers::shortest(p.apart_m / unit) + "," +
+            numbers::shortest(p.height_m / unit);
     for (const room::Point& seat : room::seatsOf(setup.grid, p))
-        line += " --seat " + shortestText(seat.x_m / unit) + "," + shortestText(seat.y_m / unit) + "," +
-                shortestText(seat.z_m / unit);
+        line += " --seat " + numbers::shortest(seat.x_m / unit) + "," + numbers::shortest(seat.y_m / unit) + "," +
+                numbers::shortest(seat.z_m / unit);
     return line;
 }
 
@@ -278,12 +273,12 @@ void writePlaceCsvRow(std::ostream& out, const PlaceSetup& setup, const room::Sc
     const auto at = room::rangeIndicesAt(setup.grid, placement.index);
     const room::PlacementGrid& g = setup.grid;
     const std::vector<double>& f = setup.spec.frequencies_hz;
-    out << shortestText(g.front.at(at[0])) << ',' << shortestText(g.apart.at(at[1])) << ','
-        << shortestText(g.height.at(at[2])) << ',' << shortestText(g.seatFront.at(at[3])) << ','
-        << shortestText(placement.score_db);
+    out << numbers::shortest(g.front.at(at[0])) << ',' << numbers::shortest(g.apart.at(at[1])) << ','
+        << numbers::shortest(g.height.at(at[2])) << ',' << numbers::shortest(g.seatFront.at(at[3])) << ','
+        << numbers::shortest(placement.score_db);
     for (const room::SeatExtremes& e : placement.seats)
-        out << ',' << shortestText(e.lowest_db) << ',' << shortestText(f[e.lowestPoint]) << ','
-            << shortestText(e.highest_db) << ',' << shortestText(f[e.highestPoint]);
+        out << ',' << numbers::shortest(e.lowest_db) << ',' << numbers::shortest(f[e.lowestPoint]) << ','
+            << numbers::shortest(e.highest_db) << ',' << numbers::shortest(f[e.highestPoint]);
     out << '\n';
 }
 
@@ -297,11 +292,11 @@ void writePlaceTable(std::ostream& out, const PlaceCommandOptions& o, const Plac
     const double perUnit = g.metresPerUnit;
 
     out << "Best " << summary.best.size() << " of " << summary.scored << " placements by " << metric
-        << " of the level from " << shortestText(spec.frequencies_hz.front()) << " to "
+        << " of the level from " << numbers::shortest(spec.frequencies_hz.front()) << " to "
         << fixed(spec.frequencies_hz.back(), 2) << " Hz (" << spec.frequencies_hz.size() << " frequencies), "
         << seats << (seats == 1 ? " seat" : " seats") << "\n";
-    out << "Room " << shortestText(g.room.x_m / perUnit) << " x " << shortestText(g.room.y_m / perUnit) << " x "
-        << shortestText(g.room.z_m / perUnit) << " " << unit << ", images to order " << spec.order << "\n";
+    out << "Room " << numbers::shortest(g.room.x_m / perUnit) << " x " << numbers::shortest(g.room.y_m / perUnit) << " x "
+        << numbers::shortest(g.room.z_m / perUnit) << " " << unit << ", images to order " << spec.order << "\n";
     out << "Seats " << unitText(g.seatHeight, setup.unit) << " high: the main one on the centre line";
     for (size_t s = 0; s < g.seatOffsets.size(); ++s)
         out << (s + 1 == g.seatOffsets.size() ? " and " : ", ") << s + 2 << " at "
@@ -326,10 +321,10 @@ void writePlaceTable(std::ostream& out, const PlaceCommandOptions& o, const Plac
         const room::ScoredPlacement& best = summary.best[rank];
         const auto at = room::rangeIndicesAt(g, best.index);
         std::vector<std::string> cells{std::to_string(rank + 1),
-                                       shortestText(g.front.at(at[0])),
-                                       shortestText(g.apart.at(at[1])),
-                                       shortestText(g.height.at(at[2])),
-                                       shortestText(g.seatFront.at(at[3])),
+                                       numbers::shortest(g.front.at(at[0])),
+                                       numbers::shortest(g.apart.at(at[1])),
+                                       numbers::shortest(g.height.at(at[2])),
+                                       numbers::shortest(g.seatFront.at(at[3])),
                                        fixed(room::pairAngle_deg(best.placement), 1),
                                        fixed(best.score_db, 3)};
         for (const room::SeatExtremes& e : best.seats) {
