@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "host/ProgramRun.h"
 #include "host/cli/OptimizeCommand.h"
 
 using namespace muravel;
@@ -68,7 +69,7 @@ protected:
     Run muravel(const std::string& args, long memoryLimitKb = 0) {
         const std::string outPath = (dir_ / "stdout").string(), errPath = (dir_ / "stderr").string();
         const std::string command =
-            (memoryLimitKb ? "ulimit -v " + std::to_string(memoryLimitKb) + " && " : std::string()) +
+            (memoryLimitKb ? addressSpaceLimit(memoryLimitKb) : std::string()) +
             shellQuoted(MURAVEL_BINARY) + " optimize " + args + " >" + outPath + " 2>" + errPath + " </dev/null";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(outPath), readAll(errPath)};
@@ -131,7 +132,9 @@ TEST_F(OptimizeCommand, FewerThreadsWhenTheyCannotStartAndAMessageWhenMemoryRuns
     EXPECT_EQ(many.code, 0) << many.err;
     EXPECT_EQ(many.out, one.out);
 
-    // Each thread keeps its own best: a million of them on 15 threads.
+    // Each thread keeps its own best: a million of them on 15 threads, more
+    // than the limit holds.
+    if (!kAddressSpaceLimitsWork) GTEST_SKIP() << "memory cannot run out under a limit in this build";
     const Run huge =
         muravel("--room-height 1000 --floor 1..400 --side 1..200 --rear 1..250 --top 1000000 --jobs 15", 300000);
     EXPECT_EQ(huge.code, 1) << huge.err;

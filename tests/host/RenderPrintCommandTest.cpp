@@ -146,7 +146,7 @@ TEST(RenderPrint, EveryInputEndsWithAMessageWithinAGigabyte) {
         {program + " render-print many-pages.prn --png many.png", 1, "the job holds more than 10000 pages"},
     };
     for (const Case& c : cases) {
-        const std::string line = "ulimit -v 1000000 && " + c.command + " 2>&1";
+        const std::string line = addressSpaceLimit(1000000) + c.command + " 2>&1";
         FILE* pipe = popen(line.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::string output;
