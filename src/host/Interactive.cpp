@@ -25,6 +25,8 @@ int runInteractive(HostFrontend& frontend, const platform::AdapterProfile& profi
         }
         frontend.stop();
     }
+    const std::string jobs = summarisePrintJobs(keyboard.finish());
+    if (!jobs.empty()) std::fprintf(stderr, "muravel: %s\n", jobs.c_str());
     using Kind = shell::RunEnd::Kind;
     if (end.kind == Kind::Fatal) std::fprintf(stderr, "muravel: %s\n", end.message.c_str());
     if (end.kind == Kind::Signal) dieBySignal(end.signal);

@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <thread>
 
 #include "host/Signals.h"
+#include "shell/RunState.h"
 #include "platform/PrinterStatus.h"
 #include "printer/PrinterSetup.h"
 
@@ -176,7 +178,12 @@ uint8_t HostPrinterPorts::printByte(uint8_t printer, uint8_t byte) {
     if (printer > 2) return PrinterStatus::noPrinter().bits;
     Sink& sink = sinks_[printer];
     const uint8_t opened = open(sink);
-    if (!platform::printerStatusOk(opened)) return opened;
+    if (!platform::printerStatusOk(opened)) {
+        if (!sink.refused)
+            ended_.push_back({int(printer) + 1, sink.target, 0, "cannot open " + sink.target + ": " + std::strerror(errno)});
+        sink.refused = true;
+        return opened;
+    }
     sink.job.push_back(char(byte));
     return PrinterStatus::ready().bits;
 }
@@ -258,9 +265,96 @@ void HostPrinterPorts::reapFinishedCommands() {
 
 bool HostPrinterPorts::endJobs() {
     bool ok = true;
-    for (Sink& sink : sinks_) ok = close(sink) && ok;
+    for (Sink& sink : sinks_) {
+        const bool open = sink.fd >= 0;
+        const uint64_t bytes = sink.job.size();
+        const bool delivered = close(sink);
+        ok = delivered && ok;
+        sink.refused = false;
+        if (!open) continue;
+        const int port = int(&sink - sinks_.data()) + 1;
+        ended_.push_back({port, sink.target, delivered ? bytes : 0,
+                          delivered ? std::string() : std::string("the job was not taken whole")});
+    }
     reapFinishedCommands();
     return ok;
+}
+
+std::vector<PrintJobReport> HostPrinterPorts::takeEndedJobs() {
+    std::vector<PrintJobReport> jobs;
+    jobs.swap(ended_);
+    return jobs;
+}
+
+namespace {
+
+// 30118 as "30,118".
+std::string grouped(uint64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+} // namespace
+
+std::string describePrintJob(const PrintJobReport& job) {
+    if (!job.failure.empty()) return "printer LPT" + std::to_string(job.port) + " failed: " + job.failure;
+    return "printed to " + job.target + ", " + grouped(job.bytes) + (job.bytes == 1 ? " byte" : " bytes");
+}
+
+std::string summarisePrintJobs(const std::vector<PrintJobReport>& jobs) {
+    if (jobs.empty()) return {};
+    // Per target, in the order first used: the jobs written and their bytes.
+    struct Total {
+        std::string target;
+        int jobs = 0;
+        uint64_t bytes = 0;
+    };
+    std::vector<Total> totals;
+    int failed = 0;
+    for (const auto& job : jobs) {
+        if (!job.failure.empty()) {
+            ++failed;
+            continue;
+        }
+        auto it = std::find_if(totals.begin(), totals.end(), [&](const Total& t) { return t.target == job.target; });
+        if (it == totals.end()) it = totals.insert(totals.end(), Total{job.target, 0, 0});
+        ++it->jobs;
+        it->bytes += job.bytes;
+    }
+    auto count = [](int n) { return std::to_string(n) + (n == 1 ? " print job" : " print jobs"); };
+    std::string line;
+    for (const auto& total : totals) {
+        line += line.empty() ? "" : ", ";
+        line += count(total.jobs) + " written to " + total.target + " (" + grouped(total.bytes) + " bytes)";
+    }
+    if (failed > 0) line += (line.empty() ? "" : "; ") + count(failed) + " failed";
+    return line;
+}
+
+void PrintJobsEndAtKeyWait::noteEndedJobs() {
+    for (auto& job : ports_.takeEndedJobs()) {
+        inner_.showStatus(describePrintJob(job));
+        jobs_.push_back(std::move(job));
+    }
+}
+
+void PrintJobsEndAtKeyWait::waitForKey(platform::Pc& pc) {
+    endPrintJobs(ports_);
+    noteEndedJobs();
+    inner_.waitForKey(pc);
+    if (!pc.inGraphicsMode() || !pc.keyWaiting() || shell::runState().printer.configured) return;
+    const uint8_t character = uint8_t(pc.peekWord(0x40, pc.peekWord(0x40, 0x1A)));
+    if (character == 'P' || character == 'p') inner_.showStatus("no printer set up: M then 8");
+}
+
+const std::vector<PrintJobReport>& PrintJobsEndAtKeyWait::finish() {
+    endPrintJobs(ports_);
+    noteEndedJobs();
+    return jobs_;
 }
 
 void endPrintJobs(HostPrinterPorts& ports) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/HostFrontend.h"
 #include "platform/Pc.h"
 
 namespace muravel::host {
@@ -34,6 +35,19 @@ std::chrono::milliseconds printerTimeoutFromEnvironment(
 // within the time-out (a full device, a command that stops reading or has
 // ended) is lost, and endJobs says so. A command's output is discarded: the
 // terminal belongs to the program's screen.
+// What one print job did: how many bytes reached its port's sink, and why it
+// failed, if it did.
+struct PrintJobReport {
+    int port = 1;          // LPT1 to LPT3
+    std::string target;    // the path or "|command"
+    uint64_t bytes = 0;
+    std::string failure;   // empty: the job reached the sink whole
+};
+// "printed to LPT1.PRN, 30,118 bytes", "printer LPT1 failed: ...".
+std::string describePrintJob(const PrintJobReport& job);
+// The line that sums up a run's jobs at exit, empty when there were none.
+std::string summarisePrintJobs(const std::vector<PrintJobReport>& jobs);
+
 class HostPrinterPorts : public platform::PrinterService {
 public:
     explicit HostPrinterPorts(std::array<std::string, 3> sinks = printerSinksFromEnvironment(),
@@ -48,6 +62,8 @@ public:
     // that has taken the whole job may finish on its own), a file is closed.
     // The next byte opens the sink anew. False when a job was lost.
     bool endJobs();
+    // The jobs ended since the last call, in the order they ended.
+    std::vector<PrintJobReport> takeEndedJobs();
 
 private:
     struct Sink {
@@ -56,6 +72,7 @@ private:
         pid_t command = -1;
         bool regularFile = false;
         std::string job;     // the bytes of the job so far
+        bool refused = false;  // the sink could not be opened for this job
     };
     uint8_t open(Sink& sink);
     bool deliver(Sink& sink, std::chrono::steady_clock::time_point deadline);
@@ -65,6 +82,7 @@ private:
     std::array<Sink, 3> sinks_;
     std::chrono::milliseconds timeout_;
     std::vector<pid_t> runningCommands_;  // commands left to finish on their own
+    std::vector<PrintJobReport> ended_;
 };
 
 // Ends the jobs on every port; a job lost on the way is a printer fault as
@@ -73,18 +91,23 @@ void endPrintJobs(HostPrinterPorts& ports);
 
 // Ends the print jobs whenever the program waits for a key, so that a spooler
 // command gets each job whole as soon as the program has sent it.
+// Each ended job is told in the frontend's title and kept for the summary at
+// exit; P on the graph with no printer set up, which the PC ignores, is told
+// there too.
 class PrintJobsEndAtKeyWait : public platform::Frontend {
 public:
-    PrintJobsEndAtKeyWait(platform::Frontend& inner, HostPrinterPorts& ports) : inner_(inner), ports_(ports) {}
-    void waitForKey(platform::Pc& pc) override {
-        endPrintJobs(ports_);
-        inner_.waitForKey(pc);
-    }
+    PrintJobsEndAtKeyWait(HostFrontend& inner, HostPrinterPorts& ports) : inner_(inner), ports_(ports) {}
+    void waitForKey(platform::Pc& pc) override;
     void pollKeys(platform::Pc& pc) override { inner_.pollKeys(pc); }
+    // Ends the last jobs and answers every job of the run.
+    const std::vector<PrintJobReport>& finish();
 
 private:
-    platform::Frontend& inner_;
+    void noteEndedJobs();
+
+    HostFrontend& inner_;
     HostPrinterPorts& ports_;
+    std::vector<PrintJobReport> jobs_;
 };
 
 } // namespace muravel::host

@@ -7,7 +7,8 @@
 # typed into an open field leave it as it was. At start the program asks
 # xterm's Alt for ESC and keeps the title; Ctrl+backslash ends it by SIGQUIT
 # with the terminal given back: the alternate screen left, the cursor shown,
-# the palette reset, the title and the Alt setting restored. A dumb terminal
+# the palette reset, the title and the Alt setting restored. P says in the
+# title what it did, and the exit sums up the print jobs on standard error. A dumb terminal
 # gets one message and exit code 1, and no queries.
 set -u
 program=$1
@@ -32,7 +33,7 @@ field_is() { until_true "[[ \"\$(field 5)\" == '$1' && \"\$(cursor)\" == '$2,4' 
 
 cd "$work"
 t new-session -d -s e2e -x 80 -y 25 \
-  "sleep 0.5; TERM=xterm-256color $program; echo \"EXIT=\$?\" > exit.txt; sleep 60"
+  "sleep 0.5; TERM=xterm-256color $program 2> err.txt; echo \"EXIT=\$?\" > exit.txt; sleep 60"
 t pipe-pane -t e2e -O "cat >> '$work/output.log'"
 wait_for "9   EXIT to system" || fail "menu not shown"
 grep -qaF $'\e[?1036h' output.log || fail "xterm's Alt was not asked for ESC"
@@ -68,6 +69,33 @@ field_is "6     " 40 || fail "a mouse report, focus event or paste mark changed 
 t send-keys -t e2e 7 Enter
 wait_for "1   Room Height             67 " || fail "67 not stored: $(row 5)"
 
+# P tells in the title what it did, outside the PC's screen: with no printer
+# set up, what to do; after a set-up (LPT1, laser at 150 dpi) where the job
+# went and its size.
+title() { t display -p -t e2e '#{pane_title}'; }
+t send-keys -t e2e 7
+wait_for "<M>enu" || fail "no graph"
+t send-keys -t e2e P
+until_true "[[ \"\$(title)\" == 'MURAVEL: no printer set up: M then 8' ]]" || fail "P without a set-up: title $(title)"
+t send-keys -t e2e M
+wait_for "9   EXIT to system" || fail "M did not leave the graph"
+t send-keys -t e2e 8
+wait_for "Printer port (1, 2, 3)" || fail "no set-up box"
+t send-keys -t e2e 1
+wait_for "(5,   1,   0)" || fail "no printer kind prompt"
+t send-keys -t e2e 5
+wait_for "9   EXIT to system" || fail "the set-up did not end"
+t send-keys -t e2e 7
+wait_for "<M>enu" || fail "no graph after the set-up"
+t send-keys -t e2e P
+until_true "[[ \"\$(title)\" == 'MURAVEL: printed to LPT1.PRN, '*' bytes' ]]" || fail "P: title $(title)"
+bytes=$(stat -c %s LPT1.PRN)
+grouped() { echo "$1" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'; }  # 30118 as 30,118
+[[ "$(title)" == "MURAVEL: printed to LPT1.PRN, $(grouped "$bytes") bytes" ]] ||
+  fail "the title's size is not the file's $bytes: $(title)"
+t send-keys -t e2e M
+wait_for "9   EXIT to system" || fail "M did not leave the graph"
+
 # Ctrl+backslash on the graph, where the cursor is hidden: SIGQUIT, and the
 # terminal given back as for SIGTERM.
 t send-keys -t e2e 7
@@ -81,6 +109,8 @@ grep -qaF $'\e[?1049l' output.log || fail "the alternate screen was not left"
 grep -qaF $'\e[?25h' output.log || fail "the cursor was not shown again"
 grep -qaF $'\e]104' output.log || fail "the palette was not reset"
 grep -qaF $'\e[?1036r' output.log || fail "xterm's Alt setting was not restored"
+grep -qF "muravel: 1 print job written to LPT1.PRN ($(grouped "$bytes") bytes)" err.txt ||
+  fail "no summary of the print jobs at exit: $(cat err.txt)"
 
 # A terminal that cannot place the cursor: one message, exit 1, nothing sent.
 t kill-server 2>/dev/null

@@ -149,15 +149,57 @@ TEST(PrinterSinks, AJobLostOnTheWayTurnsPrintingOffAsAFailedDumpDoes) {
     EXPECT_EQ(printer::printerSetup().port, 2);
 }
 
+// The keys of a test keyboard, and the words the host says in the title.
+class StatusRecorder : public host::HostFrontend {
+public:
+    explicit StatusRecorder(platform::Frontend& keys) : keys_(keys) {}
+    void start() override {}
+    void stop() override {}
+    void waitForKey(platform::Pc& pc) override { keys_.waitForKey(pc); }
+    void pollKeys(platform::Pc& pc) override { keys_.pollKeys(pc); }
+    void showStatus(const std::string& message) override { statuses.push_back(message); }
+    std::vector<std::string> statuses;
+
+private:
+    platform::Frontend& keys_;
+};
+
 TEST(PrinterSinks, AJobEndsAtTheNextKeyWait) {
     ScopedWorkDirectory dir;
     HostPrinterPorts ports({"|sleep 0.2; cat > job.bin", "LPT2.PRN", "LPT3.PRN"});
     KeyGroupsFrontend keyboard({{platform::asciiKey('m')}});
-    host::PrintJobsEndAtKeyWait waiting(keyboard, ports);
+    StatusRecorder frontend(keyboard);
+    host::PrintJobsEndAtKeyWait waiting(frontend, ports);
     for (char c : std::string("page\x1B\x0C")) ports.printByte(0, uint8_t(c));
     waiting.waitForKey(platform::pc());
     EXPECT_EQ(fileBytes("job.bin"), "page\x1B\x0C");
     EXPECT_EQ(keyboard.waits, 1);
+    EXPECT_EQ(frontend.statuses, (std::vector<std::string>{"printed to |sleep 0.2; cat > job.bin, 6 bytes"}));
+}
+
+// Each job is told as it ends, a failure with its reason; the run's jobs are
+// summed up at its end.
+TEST(PrinterSinks, EachJobIsToldAndTheRunSummedUp) {
+    ScopedWorkDirectory dir;
+    HostPrinterPorts ports({"LPT1.PRN", "missing/LPT2.PRN", "|exit 3"});
+    KeyGroupsFrontend keyboard({{platform::asciiKey('m')}, {platform::asciiKey('m')}});
+    StatusRecorder frontend(keyboard);
+    host::PrintJobsEndAtKeyWait waiting(frontend, ports);
+    for (int i = 0; i < 30118; ++i) ports.printByte(0, 'x');
+    waiting.waitForKey(platform::pc());
+    EXPECT_EQ(ports.printByte(1, 'y'), PrinterStatus::noPrinter().bits);
+    waiting.waitForKey(platform::pc());
+    ports.printByte(2, 'z');
+    ports.printByte(0, 'x');
+    const auto& jobs = waiting.finish();
+    ASSERT_EQ(frontend.statuses.size(), 4u);
+    EXPECT_EQ(frontend.statuses[0], "printed to LPT1.PRN, 30,118 bytes");
+    EXPECT_EQ(frontend.statuses[1], "printer LPT2 failed: cannot open missing/LPT2.PRN: No such file or directory");
+    EXPECT_EQ(frontend.statuses[2], "printed to LPT1.PRN, 1 byte");
+    EXPECT_EQ(frontend.statuses[3], "printer LPT3 failed: the job was not taken whole");
+    EXPECT_EQ(host::summarisePrintJobs(jobs),
+              "2 print jobs written to LPT1.PRN (30,119 bytes); 2 print jobs failed");
+    EXPECT_EQ(host::summarisePrintJobs({}), "");
 }
 
 TEST(PrinterSinks, APrinterThatCannotBeReachedEndsTheDumpAtItsFirstByte) {

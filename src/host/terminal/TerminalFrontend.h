@@ -36,6 +36,7 @@ public:
     void pollKeys(platform::Pc& pc) override;
     // The terminal's title while the program runs.
     void setTitle(const std::string& title);
+    void showStatus(const std::string& message) override { setTitle("MURAVEL: " + message); }
 
 private:
     void enterRawMode();
