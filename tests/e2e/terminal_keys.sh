@@ -28,6 +28,7 @@ until_true() {
   return 1
 }
 wait_for() { until_true "t capture-pane -p -t e2e 2>/dev/null | grep -qF -- '$1'"; }
+wait_gone() { until_true "! t capture-pane -p -t e2e 2>/dev/null | grep -qF -- '$1'"; }
 # The field of row 5 holds $1 with the cursor at column $2 (0-based).
 field_is() { until_true "[[ \"\$(field 5)\" == '$1' && \"\$(cursor)\" == '$2,4' ]]"; }
 
@@ -84,7 +85,8 @@ wait_for "Printer port (1, 2, 3)" || fail "no set-up box"
 t send-keys -t e2e 1
 wait_for "(5,   1,   0)" || fail "no printer kind prompt"
 t send-keys -t e2e 5
-wait_for "9   EXIT to system" || fail "the set-up did not end"
+wait_gone "Printer port" || fail "the set-up did not end"
+wait_for "9   EXIT to system" || fail "no menu after the set-up"
 t send-keys -t e2e 7
 wait_for "<M>enu" || fail "no graph after the set-up"
 t send-keys -t e2e P
