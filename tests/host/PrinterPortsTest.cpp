@@ -181,7 +181,7 @@ TEST(PrinterSinks, AJobEndsAtTheNextKeyWait) {
 // summed up at its end.
 TEST(PrinterSinks, EachJobIsToldAndTheRunSummedUp) {
     ScopedWorkDirectory dir;
-    HostPrinterPorts ports({"LPT1.PRN", "missing/LPT2.PRN", "|cat >/dev/null; exit 3"});
+    HostPrinterPorts ports({"LPT1.PRN", "missing/LPT2.PRN", "|exit 3"});
     KeyGroupsFrontend keyboard({{platform::asciiKey('m')}, {platform::asciiKey('m')}});
     StatusRecorder frontend(keyboard);
     host::PrintJobsEndAtKeyWait waiting(frontend, ports);
