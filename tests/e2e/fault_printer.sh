@@ -15,8 +15,7 @@ source "$(dirname "$0")/lib/faults.sh"
 size=$(stat -c %s job.expected)
 
 # Keys typed while the program works are dropped, as on the PC: each P is
-# given time to finish (PAUSE seconds) before the next key.
-pause=0.5
+# followed by a wait until the program is back at its key wait.
 print_through() {  # what, then the environment of the run
   local what=$1 graph
   shift
@@ -25,22 +24,22 @@ print_through() {  # what, then the environment of the run
   rm -f got.bin LPT1.PRN
   start "$@"
   goto graph
-  graph=$(settled)
+  graph=$(settled) || exit 1
   keys P
-  sleep "$pause"
-  [[ "$(settled)" == "$graph" ]] || fail "the graph changed after P"
+  keys_taken
+  screen_is "$graph" || fail "the graph changed after P"
   [[ -e exit.txt ]] && fail "the program ended"
   keys p
-  sleep "$pause"
+  keys_taken
   finish graph
   keys 9
-  ended_with 0 5
+  ended_with 0
   terminal_restored
   settings_file_is ' 1            150\r\n'
 }
 
 starts_the_job() {  # file, bytes
-  [[ $(stat -c %s "$1" 2>/dev/null) == "$2" ]] || fail "$1 holds $(stat -c %s "$1" 2>/dev/null) bytes, not $2"
+  [[ $(size_of "$1") == "$2" ]] || fail "$1 holds $(size_of "$1") bytes, not $2"
   cmp -s -n "$2" "$1" job.expected || fail "$1 is not the start of the job"
 }
 
@@ -63,8 +62,8 @@ mkfifo fifo
 print_through "a FIFO nobody reads" "MURAVEL_LPT_TIMEOUT=1 MURAVEL_LPT1=fifo"
 
 # Two jobs (P twice), each whole, in order; each P waits for the command.
-pause=1.5
 print_through "a slow command" "MURAVEL_LPT1='|sleep 1; cat >> got.bin'"
 cat job.expected job.expected > jobs.expected
-cmp got.bin jobs.expected || fail "the slow command did not get both jobs whole"
+same_as_jobs() { seen="got.bin: $(size_of got.bin) bytes"; cmp -s got.bin jobs.expected; }
+eventually same_as_jobs || fail "the slow command did not get both jobs whole"
 echo "printer faults: ok"

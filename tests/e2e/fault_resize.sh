@@ -11,22 +11,22 @@ source "$(dirname "$0")/lib/faults.sh"
 start
 for name in "${screens[@]}"; do
   goto "$name"
-  shown=$(settled)
+  shown=$(settled) || exit 1
   t resize-window -t "$session" -x 60 -y 20
-  wait_for "Please enlarge the window" 5 || fail "$name: no request to enlarge a small terminal"
+  wait_for "This one has 60 by 20." || fail "$name: no request to enlarge a small terminal"
   # Keys while small are dropped: 9 would end the program on the menu, the
-  # others would act on the screen.
+  # others would act on the screen. They must be read while it is small.
   keys 9 5 0 M
-  sleep 0.3
+  keys_taken
   t resize-window -t "$session" -x 70 -y 30
-  wait_for "Please enlarge the window" 5 || fail "$name: too narrow, yet no request to enlarge"
+  wait_for "This one has 70 by 30." || fail "$name: too narrow, yet no request to enlarge"
   t resize-window -t "$session" -x 80 -y 25
-  wait_gone "Please enlarge the window" 5 || fail "$name: the request stays at 80x25"
-  [[ "$(settled)" == "$shown" ]] || { diff <(echo "$shown") <(screen); fail "$name: not the same screen after the resize"; }
+  wait_gone "Please enlarge the window" || fail "$name: the request stays at 80x25"
+  wait_screen "$shown" || { diff <(echo "$shown") <(screen); fail "$name: not the same screen after the resize"; }
   [[ -e exit.txt ]] && fail "$name: the program ended while the terminal was small"
   finish "$name"
 done
 keys 9
-ended_with 0 5
+ended_with 0
 terminal_restored
 echo "resize in every screen: ok"

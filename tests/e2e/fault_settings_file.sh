@@ -10,17 +10,14 @@ program=$1
 source "$(dirname "$0")/lib/faults.sh"
 
 ends_with_message() {  # message
-  ended_with 1 5
+  ended_with 1
   terminal_restored
-  wait_for "muravel: $1" 3 || fail "no message '$1'"
+  wait_for "muravel: $1" || fail "no message '$1'"
 }
 # Starts the program where it cannot show its menu.
 start_failing() {
-  runs=$((runs + 1))
-  session=run$runs
-  rm -f exit.txt before.txt after.txt
-  t new-session -d -s "$session" -x 80 -y 25 \
-    "stty -a > before.txt; $*; echo \"EXIT=\$?\" > exit.txt; stty -a > after.txt; sleep 60"
+  rm -f before.txt after.txt
+  new_session "stty -a > before.txt; $*; status=\$?; stty -a > after.txt; (exit \$status)"
 }
 
 step="a file cut short"
@@ -49,9 +46,9 @@ mkdir MURAVPR.INI
 echo kept > MURAVPR.INI/inside
 start
 keys 8
-wait_for "Printer port (1, 2, 3)" 3 || fail "no set-up box"
+wait_for "Printer port (1, 2, 3)" || fail "no set-up box"
 keys 1
-wait_for "(5,   1,   0)" 3 || fail "no printer kind prompt"
+wait_for "(5,   1,   0)" || fail "no printer kind prompt"
 keys 5
 # The save fails: the reason stays on the screen until a key, then the menu.
 wait_for "Cannot write MURAVPR.INI: Is a directory" 3 || fail "no message on the screen"

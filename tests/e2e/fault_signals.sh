@@ -14,7 +14,7 @@ signalled() {  # signal name, what the program was doing
   [[ -n "$pid" ]] || fail "$2: the program is not running"
   kill -"$1" "$pid"
   step="SIG$1 in $2"
-  ended_with $(( 128 + $(kill -l "$1") )) 5
+  ended_with $(( 128 + $(kill -l "$1") ))
   terminal_restored
   settings_file_is ' 3            100\r\n'
 }
@@ -24,7 +24,7 @@ for sig in TERM HUP; do
     printf ' 3            100\r\n' > MURAVPR.INI
     start
     goto "$name"
-    settled >/dev/null
+    settled >/dev/null || exit 1
     signalled "$sig" "$name"
   done
 done
@@ -38,9 +38,17 @@ for sig in TERM HUP; do
   start "MURAVEL_LPT3='|sleep 10; cat > job.bin'"
   goto graph
   keys P
-  sleep 0.5
+  # The job is handed over: the program waits for the command to end.
+  printing() {
+    local pid call
+    pid=$(program_pid)
+    read -r -a call < "/proc/$pid/syscall" 2>/dev/null
+    seen="the program is in system call ${call[*]:-?}, sleeps in $(cat "/proc/$pid/wchan" 2>/dev/null)"
+    [[ ${call[0]:-} == 61 || $(cat "/proc/$pid/wchan" 2>/dev/null) == do_wait ]]
+  }
+  eventually printing || fail "the program does not wait for the printer command"
   signalled "$sig" "printing to a slow command"
-  for _ in $(seq 1 400); do cmp -s job.bin job.expected && break; sleep 0.05; done
-  cmp job.bin job.expected || fail "SIG$sig while printing: the command did not get the whole job"
+  whole_job() { seen="job.bin: $(size_of job.bin) bytes"; cmp -s job.bin job.expected; }
+  eventually whole_job || fail "SIG$sig while printing: the command did not get the whole job"
 done
 echo "signals in every screen: ok"
