@@ -16,8 +16,10 @@ field() { local LC_ALL=C.UTF-8 line; line=$(row "$1"); echo "${line:39:6}"; }
 shapes() { grep -ao $'\e\[[0-9] q' output.log | tr -dc '0-9'; }
 blank_field() { [[ $(field "$1") == "      " && $(cursor) == "39,$(( $1 - 1 ))" ]]; }
 
-new_session "sleep 0.5; $program"
+# The program starts once what it writes is collected.
+new_session "while [ ! -e go ]; do sleep 0.05; done; $program"
 t pipe-pane -t "$session" -O "cat >> '$work/output.log'"
+touch go
 wait_for "$menu_line" || fail "menu not shown"
 
 # 3, then 40d and Enter: the table shows 40D.

@@ -6,20 +6,10 @@
 # In tmux 3.3 (no pixels): the graph in characters with its labels and legend
 # values on their rows and columns, redrawn after a resize, gone after M.
 # Each part is skipped where its tools are missing; 77 when both are.
-set -u
 program=$1
-work=$(mktemp -d)
-xvfb_pid=
+source "$(dirname "$0")/lib/common.sh"
 term_pid=
-socket="muravel-graph-$$"
-cleanup() {
-  [[ -n $term_pid ]] && kill "$term_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-  tmux -L "$socket" kill-server 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+at_exit '[[ -n $term_pid ]] && kill "$term_pid"'
 ran=0
 
 # --- pixels: xterm with sixel, kitty --------------------------------------------
@@ -101,83 +91,115 @@ shot() {  # name: the frame buffer now, also as PNG for a person to look at
 }
 count() { awk -v n="$2" '$1 == n { print $2 }' "$work/$1.txt"; }
 box() { awk -v n="$2" '$1 == n { print $3, $4, $5, $6 }' "$work/$1.txt"; }
-wait_for_graph() {  # name, seconds
-  local until=$(( SECONDS + $2 ))
-  while (( SECONDS < until )); do
-    shot "$1"
-    (( $(count "$1" frame) > 500 && $(count "$1" grid) > 500 )) && return 0
-    sleep 0.2
-  done
-  return 1
+
+# The frame spans x 0 to 635 and y 6 to 285 of the 640x350 screen, scaled to
+# the cells of cw x ch pixels: the picture of a shot has it whole.
+full_frame() {  # name
+  local x0 y0 x1 y1 want_w=$(( 635 * cw / 8 )) want_h=$(( 279 * ch / 14 ))
+  read -r x0 y0 x1 y1 < <(box "$1" frame)
+  seen="frame $x0..$x1 wide (want $want_w), $y0..$y1 high (want $want_h), cell ${cw}x$ch; $(tr '\n' ';' < "$work/$1.txt")"
+  (( $(count "$1" frame) > 500 && $(count "$1" grid) > 500 )) &&
+    (( x1 - x0 >= want_w - 4 && x1 - x0 <= want_w + 4 && y1 - y0 >= want_h - 4 && y1 - y0 <= want_h + 4 ))
+}
+# The picture is complete and stable: a shot with the whole frame, the same
+# as the shot before it. With DIFFERENT, also unlike that earlier shot.
+graph_complete() {  # name [different-from-xwd]
+  local name=$1
+  [[ -f $work/$name.xwd ]] && mv "$work/$name.xwd" "$work/$name-previous.xwd"
+  shot "$name"
+  full_frame "$name" || return 1
+  [[ -f $work/$name-previous.xwd ]] || return 1
+  same_picture "$work/$name-previous.xwd" "$work/$name.xwd" >/dev/null 2>&1 || { seen="still changing; $seen"; return 1; }
+  [[ -z ${2:-} ]] && return 0
+  ! same_picture "$2" "$work/$name.xwd" >/dev/null 2>&1 || { seen="the same picture as before; $seen"; return 1; }
+}
+# The menu is drawn: its coloured panels fill most of the window (the
+# terminal's own blue and red), and it is stable.
+menu_drawn() {  # name
+  local name=$1
+  [[ -f $work/$name.xwd ]] && mv "$work/$name.xwd" "$work/$name-previous.xwd"
+  cp "$work/Xvfb_screen0" "$work/$name.xwd"
+  seen=$(python3 - "$work/$name.xwd" "$WIDTH" "$HEIGHT" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+h = struct.unpack(">25I", data[:100])
+pixels = data[h[0] + 12 * h[19]:]
+w, hgt = min(h[4], int(sys.argv[2])), min(h[5], int(sys.argv[3]))
+black = sum(pixels[y * h[12]: y * h[12] + 4 * w].count(b"\0\0\0\0") for y in range(hgt))
+print(w * hgt - black, "of", w * hgt, "pixels not black")
+PY
+)
+  (( ${seen%% *} * 2 > WIDTH * HEIGHT )) || return 1
+  [[ -f $work/$name-previous.xwd ]] && same_picture "$work/$name-previous.xwd" "$work/$name.xwd" >/dev/null 2>&1
+}
+window_size_is() {  # window width height
+  local WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
+  seen="window ${WIDTH:-?}x${HEIGHT:-?}, want $2x$3"
+  [[ ${WIDTH:-} == "$2" && ${HEIGHT:-} == "$3" ]]
 }
 
 # Runs the program in a pixel terminal, shows the graph, resizes, leaves it.
 pixel_terminal() {  # name, command...
   local name=$1
   shift
+  step=$name
   "$@" &
   term_pid=$!
   # The terminal's mapped window; kitty makes and drops others while starting.
   local window= geometry=
-  for _ in $(seq 1 150); do
+  mapped() {
+    kill -0 "$term_pid" 2>/dev/null || { seen="the terminal has ended"; return 99; }
     window=$(xdotool search --onlyvisible --pid "$term_pid" 2>/dev/null | tail -1)
-    [[ -n $window ]] && geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null) &&
-      [[ $geometry == *WIDTH=* ]] && break
-    geometry=
-    sleep 0.1
-  done
-  [[ -n $geometry ]] || fail "$name: no window"
-  sleep 1.5
+    seen="window '$window'"
+    [[ -n $window ]] && geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null) && [[ $geometry == *WIDTH=* ]]
+  }
+  eventually mapped || fail "no window"
   eval "$geometry"  # WIDTH, HEIGHT
-  local cw=$(( WIDTH / 80 )) ch=$(( HEIGHT / 25 ))
+  cw=$(( WIDTH / 80 )) ch=$(( HEIGHT / 25 ))
   xdotool mousemove 200 150  # no window manager: the keyboard follows the pointer
-  shot "$name-before"
+  eventually menu_drawn "$name-before" || fail "no menu in the terminal"
   xdotool type 7
-  wait_for_graph "$name-graph" 15 || fail "$name: no graph after key 7 ($(tr '\n' ';' < "$work/$name-graph.txt"))"
+  eventually graph_complete "$name-graph" || fail "no complete graph after key 7"
+  local x0 y0 x1 y1 r0 s0 r1 s1
   read -r x0 y0 x1 y1 < <(box "$name-graph" frame)
-  # The frame spans x 0 to 635 and y 6 to 285 of the 640x350 screen, scaled to the cells.
-  local want_w=$(( 635 * cw / 8 )) want_h=$(( 279 * ch / 14 ))
-  (( x1 - x0 >= want_w - 4 && x1 - x0 <= want_w + 4 )) || fail "$name: frame $x0..$x1 wide, not $want_w (cell ${cw}x$ch)"
-  (( y1 - y0 >= want_h - 4 && y1 - y0 <= want_h + 4 )) || fail "$name: frame $y0..$y1 high, not $want_h (cell ${cw}x$ch)"
-  (( x0 <= 4 && y0 <= 6 * ch / 14 + 4 )) || fail "$name: the picture is not at the top left ($x0, $y0): scrolled?"
-  (( $(count "$name-graph" curve) > 150 )) || fail "$name: no white curve inside the frame"
-  (( $(count "$name-graph" labels) > 100 && $(count "$name-graph" caption) > 100 )) || fail "$name: no green labels or cyan text"
+  (( x0 <= 4 && y0 <= 6 * ch / 14 + 4 )) || fail "the picture is not at the top left ($x0, $y0): scrolled?"
+  (( $(count "$name-graph" curve) > 150 )) || fail "no white curve inside the frame"
+  (( $(count "$name-graph" labels) > 100 && $(count "$name-graph" caption) > 100 )) || fail "no green labels or cyan text"
 
   # A resize while the graph shows draws it again at the same size at the
   # top left (kitty centres the cells in the window: a few pixels of margin).
+  step="$name, resized"
   xdotool windowsize "$window" $(( WIDTH + 120 )) $(( HEIGHT + 90 ))
-  sleep 1
-  wait_for_graph "$name-resized" 5 || fail "$name: graph gone after a resize"
+  eventually window_size_is "$window" $(( WIDTH + 120 )) $(( HEIGHT + 90 )) || fail "the window was not resized"
+  eventually graph_complete "$name-resized" "$work/$name-graph.xwd" || fail "no complete graph after the resize"
   read -r r0 s0 r1 s1 < <(box "$name-resized" frame)
   (( r1 - r0 == x1 - x0 && s1 - s0 == y1 - y0 && r0 - x0 < cw && s0 - y0 < ch )) ||
-    fail "$name: graph not redrawn in place after a resize: $r0 $s0 $r1 $s1, was $x0 $y0 $x1 $y1"
+    fail "graph not redrawn in place after a resize: $r0 $s0 $r1 $s1, was $x0 $y0 $x1 $y1"
 
   # Back at the size of the start, M must give the menu exactly as it was.
+  step="$name, back to the menu"
   xdotool windowsize "$window" "$WIDTH" "$HEIGHT"
-  sleep 1
+  eventually window_size_is "$window" "$WIDTH" "$HEIGHT" || fail "the window did not get its size back"
+  eventually graph_complete "$name-back" "$work/$name-resized.xwd" || fail "no complete graph at the first size"
   xdotool type m
-  local until=$(( SECONDS + 10 ))
-  while :; do
-    sleep 0.5
+  menu_as_before() {
     shot "$name-menu"
-    same_picture "$work/$name-before.xwd" "$work/$name-menu.xwd" >/dev/null 2>&1 && break
-    (( SECONDS < until )) || fail "$name: the menu after M differs from the menu before 7: the graph left a trace" \
-      "($(same_picture "$work/$name-before.xwd" "$work/$name-menu.xwd" 2>&1))"
-  done
+    seen=$(same_picture "$work/$name-before.xwd" "$work/$name-menu.xwd" 2>&1) || return 1
+  }
+  eventually menu_as_before || fail "the menu after M differs from the menu before 7: the graph left a trace"
   xdotool type 9
-  for _ in $(seq 1 150); do kill -0 "$term_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$term_pid" 2>/dev/null && fail "$name: the program did not exit on 9"
+  terminal_ended() { ! kill -0 "$term_pid" 2>/dev/null; }
+  eventually terminal_ended || fail "the program did not exit on 9"
+  wait "$term_pid"
   term_pid=
   echo "$name graph: ok"
 }
 
-if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v python3 >/dev/null &&
-   { command -v xterm >/dev/null || command -v kitty >/dev/null; }; then
+if command -v Xvfb >/dev/null && command -v xdpyinfo >/dev/null && command -v xdotool >/dev/null &&
+   command -v python3 >/dev/null && { command -v xterm >/dev/null || command -v kitty >/dev/null; }; then
   ran=1
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -fbdir "$work" 3>"$work/display" 2>/dev/null &
-  xvfb_pid=$!
-  for _ in $(seq 1 50); do [[ -s $work/display ]] && break; sleep 0.1; done
-  export DISPLAY=:$(cat "$work/display")
+  start_xvfb -fbdir
   # The default font of xterm is 6x13: the 640x350 graph shrinks to 480x325.
   command -v xterm >/dev/null && pixel_terminal xterm xterm -ti vt340 -geometry 80x25+0+0 -e "$program"
   command -v kitty >/dev/null && LIBGL_ALWAYS_SOFTWARE=1 pixel_terminal kitty kitty --config NONE \
@@ -187,14 +209,6 @@ fi
 
 # --- tmux: the graph in characters -------------------------------------------
 
-t() { tmux -L "$socket" "$@"; }
-wait_text() {  # text, seconds
-  for _ in $(seq 1 $(( $2 * 20 ))); do
-    t capture-pane -p -t g 2>/dev/null | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 # The text at row, column (1-based) of the captured screen, of a given length.
 check_at() {  # screen-file row column text
   python3 - "$@" <<'EOF'
@@ -221,30 +235,37 @@ check_graph() {  # screen-file
     check_at "$f" 20 72 "120"
 }
 
+graph_in_text() {  # name
+  screen > "$work/$1.txt"
+  seen=$(cat "$work/$1.txt")
+  check_graph "$work/$1.txt" >/dev/null 2>&1 && has_braille "$work/$1.txt"
+}
+
 if command -v tmux >/dev/null && command -v python3 >/dev/null; then
   ran=1
-  t new-session -d -s g -x 80 -y 25 "$program; sleep 30"
-  wait_text "9   EXIT to system" 5 || fail "tmux: no menu"
-  t send-keys -t g 7
-  wait_text "<M>enu" 10 || fail "tmux: no graph after key 7"
-  sleep 0.3
-  t capture-pane -p -t g > "$work/text.txt"
-  check_graph "$work/text.txt" || fail "tmux: $(cat "$work/text.txt")"
-  has_braille "$work/text.txt" || fail "tmux: no braille lines"
-  [[ "$(t display -p -t g '#{pane_title}')" != *Gi=* ]] || fail "tmux: the kitty query became the pane title"
+  step=tmux
+  new_session "$program"
+  wait_for "$menu_line" || fail "no menu"
+  keys 7
+  eventually graph_in_text text || fail "no graph in characters after key 7"
+  [[ "$(t display -p -t "$session" '#{pane_title}')" != *Gi=* ]] || fail "the kitty query became the pane title"
 
-  t resize-window -t g -x 100 -y 30
-  sleep 0.5
-  t capture-pane -p -t g > "$work/bigger.txt"
-  check_graph "$work/bigger.txt" || fail "tmux, 100x30: $(cat "$work/bigger.txt")"
-  t resize-window -t g -x 80 -y 25
-  sleep 0.3
+  step="tmux, 100x30"
+  t resize-window -t "$session" -x 100 -y 30
+  bigger() { graph_in_text bigger && [[ $(t display -p -t "$session" '#{pane_width}') == 100 ]]; }
+  eventually bigger || fail "no graph after the resize"
+  step="tmux, 80x25"
+  t resize-window -t "$session" -x 80 -y 25
+  eventually graph_in_text back || fail "no graph after the resize back"
 
-  t send-keys -t g m
-  wait_text "9   EXIT to system" 5 || fail "tmux: no menu after M"
-  t capture-pane -p -t g > "$work/menu.txt"
-  has_braille "$work/menu.txt" && fail "tmux: braille left on the menu: $(cat "$work/menu.txt")"
-  t send-keys -t g 9
+  step="tmux, M"
+  keys m
+  wait_for "$menu_line" || fail "no menu after M"
+  keys_taken
+  no_braille() { screen > "$work/menu.txt"; seen=$(cat "$work/menu.txt"); ! has_braille "$work/menu.txt"; }
+  eventually no_braille || fail "braille left on the menu"
+  keys 9
+  ended_with 0
   echo "tmux text graph: ok"
 fi
 

@@ -26,12 +26,14 @@ export -n MURAVEL_LPT1 MURAVEL_LPT2 MURAVEL_LPT3 MURAVEL_GRAPHICS
 # What the last check looked at (a screen, a file, a figure): a failure shows it.
 seen=""
 step=""
+on_failure=""  # a command that shows more of what went wrong
 # Written to standard error, so that a failure inside $(...) shows too; such
 # a caller goes on with `|| exit 1`.
 fail() {
   {
     echo "FAIL: ${step:+$step: }$*"
     [[ -n $seen ]] && printf -- '--- last seen:\n%s\n---\n' "$seen"
+    [[ -n $on_failure ]] && eval "$on_failure"
   } >&2
   exit 1
 }
@@ -147,18 +149,6 @@ keys_taken() { eventually waits_for_key || fail "the program did not come back t
 
 # The menu's last row of entries: the program is up and waiting on its menu.
 menu_line="9   EXIT to system"
-
-# "Nothing changed" checks: the keys are sent, then a sentinel key whose
-# effect shows; once the effect shows, the keys before it were taken, and the
-# screen must be the one before them but for what the sentinel changed.
-# Usage: ignored_keys EXPECTED-SCREEN-AFTER-SENTINEL SENTINEL-KEY -- KEY...
-ignored_keys() {
-  local expected=$1 sentinel=$2
-  shift 3
-  keys "$@"
-  keys "$sentinel"
-  wait_screen "$expected"
-}
 
 # --- Xvfb ---------------------------------------------------------------------
 
