@@ -4,10 +4,15 @@
 #include "hardening/fuzzing/FuzzInputs.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    enterWorkDirectory("program_keys");
+    WorkDirectory::create("program_keys");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return reportFinding("program_keys", muravel::hardening::programKeysInput({data, size}));
+    std::string problem;
+    {
+        WorkDirectory here("program_keys");
+        problem = muravel::hardening::programKeysInput({data, size});
+    }
+    return reportFinding("program_keys", problem);
 }

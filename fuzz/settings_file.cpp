@@ -4,10 +4,15 @@
 #include "hardening/fuzzing/FuzzInputs.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    enterWorkDirectory("settings_file");
+    WorkDirectory::create("settings_file");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return reportFinding("settings_file", muravel::hardening::settingsFileInput({data, size}));
+    std::string problem;
+    {
+        WorkDirectory here("settings_file");
+        problem = muravel::hardening::settingsFileInput({data, size});
+    }
+    return reportFinding("settings_file", problem);
 }

@@ -31,9 +31,14 @@ printf ' 1            150\r\n' > MURAVPR.INI
 chmod 0 MURAVPR.INI
 chmod 755 .
 as_user=$program
+# The superuser reads any file: as root, the program runs as nobody.
 if [[ $(id -u) -eq 0 ]]; then
-  command -v setpriv >/dev/null || exit 77
-  as_user="setpriv --reuid=65534 --regid=65534 --clear-groups $program"
+  if command -v setpriv >/dev/null; then
+    as_user="setpriv --reuid=65534 --regid=65534 --clear-groups $program"
+  else
+    need runuser
+    as_user="runuser -u nobody -- $program"
+  fi
 fi
 start_failing "$as_user"
 ends_with_message "Cannot read MURAVPR.INI: Permission denied"
@@ -51,12 +56,12 @@ keys 1
 wait_for "(5,   1,   0)" || fail "no printer kind prompt"
 keys 5
 # The save fails: the reason stays on the screen until a key, then the menu.
-wait_for "Cannot write MURAVPR.INI: Is a directory" 3 || fail "no message on the screen"
+wait_for "Cannot write MURAVPR.INI: Is a directory" || fail "no message on the screen"
 keys x
-wait_gone "Cannot write" 3 || fail "the message stays after a key"
-wait_for "9   EXIT to system" 3 || fail "the menu did not come back"
+wait_gone "Cannot write" || fail "the message stays after a key"
+wait_for "$menu_line" || fail "the menu did not come back"
 keys 9
-ended_with 0 5
+ended_with 0
 terminal_restored
 [[ -d MURAVPR.INI && "$(cat MURAVPR.INI/inside)" == kept && $(ls MURAVPR.INI) == inside ]] || fail "the directory changed"
 ls -a | grep -q '^MURAVPR\.INI\.' && fail "a stray file beside MURAVPR.INI: $(ls -a)"

@@ -157,6 +157,30 @@ TEST_F(Canvas, BresenhamLinesHaveOnePixelPerStepNearTheTrueLine) {
     }
 }
 
+// Where the true line passes exactly halfway between two pixels, the line
+// stays on the row (or column) it is on and steps at the next pixel, counted
+// from the end with the smaller x: the same pixels whichever end is given
+// first.
+TEST_F(Canvas, ATieInTheLineStaysOnTheCurrentRowOrColumn) {
+    struct Case {
+        int x1, y1, x2, y2;
+        std::set<Pixel> pixels;
+    };
+    const Case cases[] = {
+        {0, 0, 4, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
+        {4, 2, 0, 0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
+        {0, 4, 4, 2, {{0, 4}, {1, 4}, {2, 3}, {3, 3}, {4, 2}}},
+        {0, 0, 2, 4, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}}},
+        {2, 0, 0, 4, {{0, 4}, {0, 3}, {1, 2}, {1, 1}, {2, 0}}},
+        {10, 10, 16, 13, {{10, 10}, {11, 10}, {12, 11}, {13, 11}, {14, 12}, {15, 12}, {16, 13}}},
+    };
+    for (const Case& c : cases) {
+        graph::clearScreen();
+        graph::drawLine(float(c.x1), float(c.y1), float(c.x2), float(c.y2), 15);
+        EXPECT_EQ(litPixels(), c.pixels) << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
+    }
+}
+
 TEST_F(Canvas, LinesOffTheScreenDrawNothingAndRaiseNothing) {
     graph::drawLine(-21, 6, -21, 285, 6, kSolid);
     graph::drawLine(700, -5, 900, 400, 6, kSolid);

@@ -31,6 +31,71 @@ TEST(KeyboardBuffer, HoldsFifteenKeysInOrderAndWrapsAround) {
     }
 }
 
+// The buffer is the sixteen words from 0040:001E to 0040:003C; its head and
+// tail wrap from the last word back to the first, and the word after it
+// (0040:003E) is never written.
+TEST(KeyboardBuffer, StaysInsideItsSixteenWords) {
+    Pc pc;
+    pc.pokeWord(0x40, 0x3E, 0xBEEF);
+    auto inside = [](uint16_t pointer) { return pointer >= 0x1E && pointer <= 0x3C && pointer % 2 == 0; };
+    int pushed = 0;
+    for (int round = 0; round < 40; ++round) {
+        // One to fifteen keys in, then all of them out: head and tail pass
+        // every word of the buffer and wrap many times.
+        const int count = 1 + round % 15;
+        for (int i = 0; i < count; ++i) {
+            const uint16_t tail = pc.peekWord(0x40, 0x1C);
+            ASSERT_TRUE(pc.pushKey(uint8_t('a' + (pushed + i) % 26), 0x1E));
+            EXPECT_EQ(pc.peekWord(0x40, tail), uint16_t(0x1E00 | ('a' + (pushed + i) % 26))) << "the key goes at the tail";
+            EXPECT_EQ(pc.peekWord(0x40, 0x1C), tail == 0x3C ? 0x1E : tail + 2) << "from tail " << tail;
+            ASSERT_TRUE(inside(pc.peekWord(0x40, 0x1C)));
+        }
+        for (int i = 0; i < count; ++i) {
+            const uint16_t head = pc.peekWord(0x40, 0x1A);
+            Registers read;
+            read.setAh(0x00);
+            pc.int16(read);
+            EXPECT_EQ(read.al(), 'a' + (pushed + i) % 26);
+            EXPECT_EQ(pc.peekWord(0x40, 0x1A), head == 0x3C ? 0x1E : head + 2) << "from head " << head;
+            ASSERT_TRUE(inside(pc.peekWord(0x40, 0x1A)));
+        }
+        pushed += count;
+        EXPECT_EQ(pc.peekWord(0x40, 0x3E), 0xBEEF) << "the word after the buffer was written";
+    }
+}
+
+// Pages are numbered 0 to 7: the video BIOS takes the low three bits of
+// the number it is given, for the active page and for a page's cursor.
+TEST(VideoBios, PageNumbersAreTakenModuloEight) {
+    Pc pc;
+    const uint16_t pageLength = pc.peekWord(0x40, 0x4C);
+    Registers select;
+    select.setAh(0x05);
+    select.setAl(9);
+    pc.int10(select);
+    EXPECT_EQ(pc.peek(0x40, 0x62), 1);
+    EXPECT_EQ(pc.activePageOffset(), pageLength);
+    Registers mode;
+    mode.setAh(0x0F);
+    pc.int10(mode);
+    EXPECT_EQ(mode.bh(), 1);
+
+    Registers place;
+    place.setAh(0x02);
+    place.setBh(10);  // page 2
+    place.setDh(7);
+    place.setDl(33);
+    pc.int10(place);
+    EXPECT_EQ(pc.peek(0x40, 0x54), 33) << "page 2's cursor column";
+    EXPECT_EQ(pc.peek(0x40, 0x55), 7) << "page 2's cursor row";
+    Registers where;
+    where.setAh(0x03);
+    where.setBh(2);
+    pc.int10(where);
+    EXPECT_EQ(where.dh(), 7);
+    EXPECT_EQ(where.dl(), 33);
+}
+
 TEST(VideoBios, ModeColumnsPageAndCursor) {
     Pc pc(*findAdapterProfile("hercules"));
     Registers r;

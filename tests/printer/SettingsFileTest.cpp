@@ -8,6 +8,7 @@
 
 #include "printer/PrinterSetup.h"
 #include "printer/PrinterTestSupport.h"
+#include "support/UnprivilegedUser.h"
 
 using namespace muravel;
 using printer::SettingsItems;
@@ -174,10 +175,11 @@ TEST_F(SettingsFile, ADirectoryOfThatNameIsNoSettingsFile) {
 }
 
 TEST_F(SettingsFile, AReadOnlyDirectoryLeavesTheOldFileWhole) {
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only directories";
     writeBytes(file(), " 3            NULL\r\n");
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    expectFailedWriteKeepsOldFile(dir.path(), "Permission denied");
+    asUnprivilegedUser(dir.path(), [&] {
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        expectFailedWriteKeepsOldFile(dir.path(), "Permission denied");
+    });
 }
 
 TEST_F(SettingsFile, ALinkKeepsPointingAtItsReplacedTarget) {

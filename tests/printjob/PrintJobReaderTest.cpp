@@ -120,6 +120,32 @@ TEST(PrintJobReader, UnpacksTheCompressedRasterRows) {
     EXPECT_EQ(picture(j.pages[0]), expected);
 }
 
+// In PackBits the control byte -128 (80h) is no operation: it takes no data
+// byte and repeats nothing, wherever it stands in the row.
+TEST(PrintJobReader, PackBitsSkipsTheControlByteMinus128) {
+    struct Case {
+        std::string data;
+        std::string row;
+    };
+    const Case cases[] = {
+        {"\x80\x00\xAA"s, "#.#.#.#."},                      // before a literal byte
+        {"\x00\xAA\x80"s, "#.#.#.#."},                      // at the end of the row
+        {"\x80\xFF\x0F"s, "....####....####"},              // before a repeat: 0F twice
+        {"\x80\x80\x01\xF0\x0F"s, "####........####"},     // two in a row, then two literal bytes
+    };
+    for (const Case& c : cases) {
+        const std::string job = "\x1B*t300R\x1B*r1A\x1B*b2m"s + std::to_string(c.data.size()) + "W" + c.data +
+                                "\x1B*rB\x0C"s;
+        const host::PrintJob j = readPrintJob(job);
+        ASSERT_EQ(j.pages.size(), 1u);
+        EXPECT_TRUE(j.notes.empty());
+        const std::vector<std::string> rows = picture(j.pages[0]);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows[0].substr(0, c.row.size()), c.row) << "data of " << c.data.size() << " bytes";
+        EXPECT_EQ(rows[0].find('#', c.row.size()), std::string::npos) << "dots past the row's data";
+    }
+}
+
 TEST(PrintJobReader, DrawsBitImagesAtTheirDensityWhereTheHeadIs) {
     // Two columns at the top of the form, a line feed of 8/72 inch, then at
     // 1/60 inch in from the margin one more; the carriage return of the

@@ -76,6 +76,29 @@ TEST_F(DirectText, BoxStylesAndAnyOtherByte) {
     }
 }
 
+// The text primitives write the first display page, at the start of the
+// segment, whichever page the video BIOS has active.
+TEST_F(DirectText, WriteTheFirstPageWhateverPageIsActive) {
+    platform::Registers select;
+    select.setAh(0x05);
+    select.setAl(1);
+    platform::pc().int10(select);
+    ASSERT_NE(platform::pc().activePageOffset(), 0);
+    textui::printAt("AB", 2, 3, 0x4F);
+    textui::drawTextBox(5, 1, 7, 4, 1, 0x1E);
+    textui::clearRegion(10, 10, 10, 12, 0x2A);
+    auto firstPage = [](int row, int column) {
+        const uint16_t offset = uint16_t((row - 1) * 160 + 2 * (column - 1));
+        return platform::TextCell{platform::pc().peek(0xB800, offset), platform::pc().peek(0xB800, uint16_t(offset + 1))};
+    };
+    EXPECT_EQ(firstPage(2, 3), (platform::TextCell{'A', 0x4F}));
+    EXPECT_EQ(firstPage(2, 4), (platform::TextCell{'B', 0x4F}));
+    EXPECT_EQ(firstPage(5, 1), (platform::TextCell{0xDA, 0x1E}));  // the box's top left corner
+    EXPECT_EQ(firstPage(10, 11), (platform::TextCell{' ', 0x2A}));
+    const uint16_t page = platform::pc().activePageOffset();
+    EXPECT_NE(platform::pc().peek(0xB800, uint16_t(page + 160 + 4)), 'A') << "written to the active page";
+}
+
 TEST_F(DirectText, MonochromeAdaptersWriteTheMonochromeSegment) {
     platform::pc().reset(*platform::findAdapterProfile("hercules"));
     textui::resetVideoState();

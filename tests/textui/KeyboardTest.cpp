@@ -6,6 +6,7 @@
 #include "host/script/ScriptFrontend.h"
 #include "platform/Pc.h"
 #include "textui/FileTest.h"
+#include "support/UnprivilegedUser.h"
 #include "textui/Keyboard.h"
 
 using namespace muravel;
@@ -85,11 +86,14 @@ TEST_F(FileExists, AnswersByTheDosRules) {
 }
 
 TEST_F(FileExists, AFileSystemErrorAnswersNoAndTheProgramGoesOn) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads any directory";
     std::filesystem::create_directories(dir_ / "LOCKED");
-    std::filesystem::permissions(dir_ / "LOCKED", std::filesystem::perms::none);
-    EXPECT_EQ(textui::fileExists("LOCKED/*"), 0);
-    std::filesystem::permissions(dir_ / "LOCKED", std::filesystem::perms::owner_all);
+    std::ofstream(dir_ / "LOCKED" / "MURAVPR.INI") << " 1";
+    asUnprivilegedUser(dir_, [&] {
+        std::filesystem::permissions(dir_ / "LOCKED", std::filesystem::perms::none);
+        EXPECT_EQ(textui::fileExists("LOCKED/*"), 0);
+        EXPECT_EQ(textui::fileExists("LOCKED/MURAVPR.INI"), 0);
+        std::filesystem::permissions(dir_ / "LOCKED", std::filesystem::perms::owner_all);
+    });
 }
 
 TEST(CriticalErrorGuard, ResumesWithItsAnswerAfterAnError) {

@@ -17,6 +17,9 @@ std::string keyDecoderInput(FuzzInput input);
 std::string readNumberInput(FuzzInput input);
 std::string printJobInput(FuzzInput input);
 std::string roomFileInput(FuzzInput input);
+std::string renderPrintInput(FuzzInput input);
+std::string terminalRepliesInput(FuzzInput input);
+std::string commandLineInput(FuzzInput input);
 // These two run in the current directory, whose MURAVPR.INI they replace.
 std::string settingsFileInput(FuzzInput input);
 std::string programKeysInput(FuzzInput input);

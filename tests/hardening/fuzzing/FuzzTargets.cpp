@@ -5,13 +5,16 @@
 namespace muravel::hardening {
 
 std::span<const FuzzTarget> fuzzTargets() {
-    static const std::array<FuzzTarget, 6> targets{{
+    static const std::array<FuzzTarget, 9> targets{{
         {"key_decoder", keyDecoderInput},
         {"read_number", readNumberInput},
         {"settings_file", settingsFileInput},
         {"print_job", printJobInput},
         {"program_keys", programKeysInput},
         {"room_file", roomFileInput},
+        {"render_print", renderPrintInput},
+        {"terminal_replies", terminalRepliesInput},
+        {"command_line", commandLineInput},
     }};
     return targets;
 }

@@ -1,0 +1,152 @@
+// The terminal as the program leaves it, however it ends: whatever it
+// changed while running is put back. The built program runs on a
+// pseudo-terminal, and what it wrote is replayed through a small model of
+// the terminal's state: cursor shown or hidden, the cursor shape, the
+// alternate screen, the colour palette and the pictures it shows.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "support/PseudoTerminal.h"
+
+namespace {
+
+struct TerminalState {
+    bool cursorVisible = true;
+    bool alternateScreen = false;
+    bool shapeChanged = false;  // a cursor shape other than the terminal's own is set
+    bool paletteChanged = false;
+    int imagesShown = 0;        // kitty pictures placed and not deleted
+};
+
+// The terminal's state after it has taken the bytes. Se of xterm-256color
+// (ESC [ 2 q) restores the shape; so do ESC [ 0 q and ESC [ q.
+TerminalState replay(const std::string& bytes) {
+    TerminalState state;
+    static const std::regex sequence(
+        "\x1b\\[\\?(25|1049)([hl])"                 // cursor shown or hidden; alternate screen
+        "|\x1b\\[([0-9]*) q"                        // cursor shape
+        "|\x1b\\]4;"                                // a palette entry changed
+        "|\x1b\\]104"                               // the palette reset
+        "|\x1b_G([^\x1b]*)");                       // a kitty graphics command
+    for (std::sregex_iterator it(bytes.begin(), bytes.end(), sequence), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        const std::string text = m.str();
+        if (m[1].matched) {
+            const bool on = m.str(2) == "h";
+            (m.str(1) == "25" ? state.cursorVisible : state.alternateScreen) = on;
+        } else if (m[3].matched) {
+            const std::string shape = m.str(3);
+            state.shapeChanged = !(shape.empty() || shape == "0" || shape == "2");
+        } else if (text.rfind("\x1b]4;", 0) == 0) {
+            state.paletteChanged = true;
+        } else if (text.rfind("\x1b]104", 0) == 0) {
+            state.paletteChanged = false;
+        } else if (m[4].matched) {
+            const std::string keys = "," + m.str(4);
+            if (keys.find(",a=T") != std::string::npos || keys.find(",a=p") != std::string::npos) ++state.imagesShown;
+            else if (keys.find(",a=d") != std::string::npos && state.imagesShown > 0) --state.imagesShown;
+        }
+    }
+    return state;
+}
+
+TEST(TerminalModel, FollowsTheSequencesThatChangeTheState) {
+    const TerminalState changed = replay("\x1b[?1049h\x1b[?25l\x1b[1 q\x1b]4;16;rgb:00/00/AA\x1b\\\x1b_Ga=T,f=100;AAAA\x1b\\");
+    EXPECT_FALSE(changed.cursorVisible);
+    EXPECT_TRUE(changed.alternateScreen);
+    EXPECT_TRUE(changed.shapeChanged);
+    EXPECT_TRUE(changed.paletteChanged);
+    EXPECT_EQ(changed.imagesShown, 1);
+    const TerminalState restored = replay("\x1b[?1049h\x1b[?25l\x1b[1 q\x1b]4;16;rgb:00/00/AA\x1b\\\x1b_Ga=T,f=100;AAAA\x1b\\"
+                                          "\x1b_Ga=d,d=I,i=1,q=2\x1b\\\x1b[2 q\x1b]104\x07\x1b[?12l\x1b[?25h\x1b[?1049l");
+    EXPECT_TRUE(restored.cursorVisible);
+    EXPECT_FALSE(restored.alternateScreen);
+    EXPECT_FALSE(restored.shapeChanged);
+    EXPECT_FALSE(restored.paletteChanged);
+    EXPECT_EQ(restored.imagesShown, 0);
+}
+
+class TerminalAtExit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "muravel-exit-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // The program in an xterm-like terminal that can change its palette and
+    // its cursor shape, showing the graph as kitty pictures.
+    std::unique_ptr<PseudoTerminal> start() {
+        auto terminal = std::make_unique<PseudoTerminal>(
+            std::vector<std::string>{MURAVEL_BINARY},
+            std::vector<std::string>{"TERM=xterm-256color", "MURAVEL_GRAPHICS=kitty", "TMUX", "STY", "TERM_PROGRAM",
+                                     "KITTY_WINDOW_ID", "MURAVEL_LPT1", "MURAVEL_LPT2", "MURAVEL_LPT3"},
+            dir_.string());
+        EXPECT_TRUE(terminal->started());
+        EXPECT_TRUE(terminal->readUntilContains("EXIT to system")) << "no menu";
+        return terminal;
+    }
+    static void expectRestored(const PseudoTerminal& terminal) {
+        const TerminalState state = replay(terminal.output());
+        EXPECT_TRUE(state.cursorVisible) << "the cursor is left hidden";
+        EXPECT_FALSE(state.shapeChanged) << "the cursor keeps the program's shape";
+        EXPECT_FALSE(state.alternateScreen) << "the alternate screen is left on";
+        EXPECT_FALSE(state.paletteChanged) << "the palette keeps the program's colours";
+        EXPECT_EQ(state.imagesShown, 0) << "a picture is left on the screen";
+    }
+    // Brings the program to a state in which it has changed everything it
+    // can: the graph's picture shown, or the block cursor of insert mode.
+    static void showGraph(PseudoTerminal& terminal) {
+        terminal.type("7");
+        ASSERT_TRUE(terminal.readUntilContains("a=T")) << "no picture of the graph";
+        ASSERT_TRUE(replay(terminal.output()).paletteChanged) << "the palette was never changed: nothing to check";
+    }
+    static void insertMode(PseudoTerminal& terminal) {
+        terminal.type("4");
+        terminal.type("\x1b[2~");
+        ASSERT_TRUE(terminal.readUntilContains("\x1b[1 q")) << "no block cursor in insert mode";
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(TerminalAtExit, KeyNineAfterTheGraphAndAnEntryInInsertMode) {
+    auto terminal = start();
+    showGraph(*terminal);
+    terminal->type("m");
+    ASSERT_TRUE(terminal->readUntilContains("a=d")) << "the picture stays after M";
+    insertMode(*terminal);
+    terminal->type("7\r");
+    ASSERT_TRUE(terminal->readUntilContains("\x1b[3 q")) << "no underline after the entry";
+    terminal->type("9");
+    const int status = terminal->waitForExit();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    expectRestored(*terminal);
+}
+
+TEST_F(TerminalAtExit, ASignalWhileTheGraphShows) {
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        auto terminal = start();
+        showGraph(*terminal);
+        kill(terminal->pid(), sig);
+        const int status = terminal->waitForExit();
+        ASSERT_NE(status, -1) << "the program did not end on signal " << sig;
+        expectRestored(*terminal);
+    }
+}
+
+TEST_F(TerminalAtExit, ASignalInInsertMode) {
+    auto terminal = start();
+    insertMode(*terminal);
+    kill(terminal->pid(), SIGTERM);
+    ASSERT_NE(terminal->waitForExit(), -1);
+    expectRestored(*terminal);
+}
+
+} // namespace
