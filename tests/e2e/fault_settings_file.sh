@@ -30,16 +30,8 @@ step="an unreadable file"
 printf ' 1            150\r\n' > MURAVPR.INI
 chmod 0 MURAVPR.INI
 chmod 755 .
-as_user=$program
 # The superuser reads any file: as root, the program runs as nobody.
-if [[ $(id -u) -eq 0 ]]; then
-  if command -v setpriv >/dev/null; then
-    as_user="setpriv --reuid=65534 --regid=65534 --clear-groups $program"
-  else
-    need runuser
-    as_user="runuser -u nobody -- $program"
-  fi
-fi
+as_user=$(unprivileged "$program")
 start_failing "$as_user"
 ends_with_message "Cannot read MURAVPR.INI: Permission denied"
 chmod 644 MURAVPR.INI

@@ -17,10 +17,12 @@ quit() {
   keys 9
   ended_with 0
 }
-# Shows the graph: waits for its key hint.
+# Shows the graph: waits for its key hint and for the program to wait for a
+# key on it (a key typed while the curve is drawn is dropped, as on the PC).
 graph() {
   keys 7
   wait_for "<P>rint" || fail "the graph with its key hint is not shown"
+  keys_taken
 }
 
 # No settings file: the graph's P prints nothing; M after it brings the
@@ -29,6 +31,7 @@ step="no settings file"
 start
 graph
 keys P
+keys_taken
 keys M
 wait_for "$menu_line" || fail "M does not bring the menu back"
 ls LPT*.PRN >/dev/null 2>&1 && fail "P printed without a printer set up"

@@ -5,58 +5,33 @@
 # stays a device, printing is on; in the read-only folder the reason shows
 # on the screen until a key, the room typed before stays on the menu,
 # printing stays off, and the program goes on to its ordinary exit.
-set -u
 program=$1
-command -v tmux >/dev/null || exit 77
-work=$(mktemp -d)
+source "$(dirname "$0")/lib/common.sh"
+need tmux
 chmod 755 "$work"
-socket=muravel-e2e-settings-targets-$$
-socket_file=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket
-trap 'tmux -L "$socket" kill-server 2>/dev/null; chmod -R u+w "$work"; rm -rf "$work" "$socket_file"' EXIT
-cd "$work" || exit 1
-t() { tmux -L "$socket" "$@"; }
-session=none
-step=""
-fail() { echo "FAIL: ${step:+$step: }$*"; t capture-pane -p -t "$session" 2>/dev/null; exit 1; }
-screen() { t capture-pane -p -t "$session" 2>/dev/null; }
-wait_for() {  # text, seconds
-  for _ in $(seq 1 $(( $2 * 20 ))); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-wait_gone() {  # text, seconds
-  for _ in $(seq 1 $(( $2 * 20 ))); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.05
-  done
-  return 1
-}
-keys() { t send-keys -t "$session" "$@"; }
-runs=0
+at_exit 'chmod -R u+w "$work"'
+
 start() {  # folder, command
-  runs=$((runs + 1))
-  session=run$runs
-  rm -f "$work/exit.txt"
-  t new-session -d -s "$session" -x 80 -y 25 -c "$1" \
-    "env -u MURAVEL_LPT1 -u MURAVEL_LPT2 -u MURAVEL_LPT3 $2; echo \"EXIT=\$?\" > $work/exit.txt; sleep 60"
-  wait_for "9   EXIT to system" 10 || fail "menu not shown"
+  new_session "env -u MURAVEL_LPT1 -u MURAVEL_LPT2 -u MURAVEL_LPT3 $2" "$1"
+  wait_for "$menu_line" || fail "menu not shown"
 }
 exits_with_0() {
   keys 9
-  for _ in $(seq 1 100); do [[ -s $work/exit.txt ]] && break; sleep 0.05; done
-  [[ "$(cat "$work/exit.txt" 2>/dev/null)" == "EXIT=0" ]] || fail "exit: $(cat "$work/exit.txt" 2>/dev/null)"
+  ended_with 0
 }
 set_up_laser_on_lpt1() {
-  keys 8; wait_for "Printer port (1, 2, 3)" 3 || fail "no set-up box"
-  keys 1; wait_for "(5,   1,   0)" 3 || fail "no printer kind prompt"
+  keys 8; wait_for "Printer port (1, 2, 3)" || fail "no set-up box"
+  keys 1; wait_for "(5,   1,   0)" || fail "no printer kind prompt"
   keys 5
 }
+# P, then M once the program waits for a key again (keys typed while it
+# prints are dropped, as on the PC).
 print_graph() {
-  keys 7; wait_for "<P>rint" 10 || fail "no graph"
-  keys P; sleep 0.5
-  keys M; wait_for "9   EXIT to system" 5 || fail "M did not bring the menu back"
+  keys 7; wait_for "<P>rint" || fail "no graph"
+  keys_taken
+  keys P
+  keys_taken
+  keys M; wait_for "$menu_line" || fail "M did not bring the menu back"
 }
 
 step="a link to a private device node"
@@ -65,14 +40,13 @@ if mknod linked/mynull c 1 3 2>/dev/null && : > linked/mynull 2>/dev/null; then
   ln -s ./mynull linked/MURAVPR.INI
   start "$work/linked" "$program"
   set_up_laser_on_lpt1
-  wait_gone "Printer port" 3 || fail "the set-up did not end"
-  wait_for "9   EXIT to system" 3 || fail "the menu did not come back"
+  wait_gone "Printer port" || fail "the set-up did not end"
+  wait_for "$menu_line" || fail "the menu did not come back"
   [[ -L linked/MURAVPR.INI && "$(readlink linked/MURAVPR.INI)" == ./mynull ]] || fail "the link was replaced"
   [[ -c linked/mynull ]] || fail "the device node is no longer a device: $(ls -l linked)"
   # The set-up went through: printing is on.
   print_graph
-  for _ in $(seq 1 100); do [[ -s linked/LPT1.PRN ]] && break; sleep 0.05; done
-  [[ -s linked/LPT1.PRN ]] || fail "P printed nothing after the set-up"
+  eventually has_file linked/LPT1.PRN || fail "P printed nothing after the set-up"
   exits_with_0
   [[ $(ls linked | sort | tr '\n' ' ') == "LPT1.PRN MURAVPR.INI mynull " ]] || fail "files beside: $(ls linked)"
 else
@@ -81,24 +55,20 @@ fi
 
 step="a read-only folder"
 mkdir readonly
-as_user=$program
-if [[ $(id -u) -eq 0 ]]; then
-  # The superuser writes into read-only folders: run as nobody.
-  command -v setpriv >/dev/null || { echo "skipped: no setpriv"; exit 0; }
-  as_user="setpriv --reuid=65534 --regid=65534 --clear-groups $program"
-fi
 chmod 555 readonly
-start "$work/readonly" "$as_user"
+# The superuser writes into read-only folders: as root, the program runs as nobody.
+start "$work/readonly" "$(unprivileged "$program")"
 keys 1 7 7 Enter
-wait_for "Room Height             77 " 3 || fail "the room height did not go to 77"
+wait_for "Room Height             77 " || fail "the room height did not go to 77"
 set_up_laser_on_lpt1
-wait_for "Cannot write MURAVPR.INI: Permission denied" 5 || fail "no message on the screen"
-wait_for "The printer settings were not saved." 1 || fail "the message does not say the settings were not saved"
-sleep 0.3
-screen | grep -qF "Cannot write MURAVPR.INI" || fail "the message went away without a key"
+wait_for "Cannot write MURAVPR.INI: Permission denied" || fail "no message on the screen"
+shows "The printer settings were not saved." || fail "the message does not say the settings were not saved"
+# The program waits for a key with the message on the screen.
+keys_taken
+shows "Cannot write MURAVPR.INI" || fail "the message went away without a key"
 keys x
-wait_gone "Cannot write" 3 || fail "the message stays after a key"
-wait_for "Room Height             77 " 3 || fail "the room typed before is gone"
+wait_gone "Cannot write" || fail "the message stays after a key"
+wait_for "Room Height             77 " || fail "the room typed before is gone"
 print_graph
 [[ -z "$(ls readonly)" ]] || fail "files in the read-only folder: $(ls readonly)"
 exits_with_0

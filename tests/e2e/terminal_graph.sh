@@ -161,6 +161,13 @@ pixel_terminal() {  # name, command...
   eventually menu_drawn "$name-before" || fail "no menu in the terminal"
   xdotool type 7
   eventually graph_complete "$name-graph" || fail "no complete graph after key 7"
+  # The program itself, the terminal's child: the graph is drawn once it
+  # waits for a key (a key typed before that would be dropped).
+  local pid tty
+  for pid in $(pgrep -P "$term_pid"); do
+    tty=$(readlink "/proc/$pid/fd/0")
+    [[ $tty == /dev/pts/* && $(readlink "/proc/$pid/exe") == "$(readlink -f "$program")" ]] && keys_taken "$pid"
+  done
   local x0 y0 x1 y1 r0 s0 r1 s1
   read -r x0 y0 x1 y1 < <(box "$name-graph" frame)
   (( x0 <= 4 && y0 <= 6 * ch / 14 + 4 )) || fail "the picture is not at the top left ($x0, $y0): scrolled?"
@@ -259,6 +266,7 @@ if command -v tmux >/dev/null && command -v python3 >/dev/null; then
   eventually graph_in_text back || fail "no graph after the resize back"
 
   step="tmux, M"
+  keys_taken
   keys m
   wait_for "$menu_line" || fail "no menu after M"
   keys_taken

@@ -99,21 +99,34 @@ screen_still() {
 }
 settled() { eventually screen_still || fail "the screen does not settle"; echo "$seen"; }
 
-# Starts a command in a new 80x25 session of the server; the session's name
-# becomes $session. The command's exit status goes to exit.txt.
+# Starts a command in a new 80x25 session of the server, in the folder given
+# or the scratch folder; the session's name becomes $session. The command's
+# exit status goes to exit.txt in the scratch folder.
 runs=0
-new_session() {  # command
+new_session() {  # command [folder]
   runs=$((runs + 1))
   session=run$runs
-  rm -f exit.txt
-  t new-session -d -s "$session" -x 80 -y 25 "$1; echo \"EXIT=\$?\" > exit.txt; sleep 600"
+  rm -f "$work/exit.txt"
+  t new-session -d -s "$session" -x 80 -y 25 -c "${2:-$work}" "$1; echo \"EXIT=\$?\" > '$work/exit.txt'; sleep 600"
+}
+# A command that runs the program as a user without the superuser's rights
+# when the tests run as root (CI does): nobody, by setpriv or runuser.
+unprivileged() {  # program
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "$1"
+  elif command -v setpriv >/dev/null; then
+    echo "setpriv --reuid=65534 --regid=65534 --clear-groups $1"
+  else
+    need runuser
+    echo "runuser -u nobody -- $1"
+  fi
 }
 # The program's process in the session.
 program_pid() { pgrep -P "$(t list-panes -t "$session" -F '#{pane_pid}')" -f "$program" | head -1; }
 # Waits for the command of the session to end with this status.
-exit_status_is() { seen="exit.txt: $(cat exit.txt 2>/dev/null)"; [[ $seen == "exit.txt: EXIT=$1" ]]; }
+exit_status_is() { seen="exit.txt: $(cat "$work/exit.txt" 2>/dev/null)"; [[ $seen == "exit.txt: EXIT=$1" ]]; }
 ended_with() {  # status
-  eventually has_file exit.txt || fail "the program did not end"
+  eventually has_file "$work/exit.txt" || fail "the program did not end"
   exit_status_is "$1" || fail "expected exit status $1"
 }
 
@@ -128,11 +141,11 @@ typed_bytes_waiting() {  # tty
 fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
 print(struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0])' "$1" 2>/dev/null || echo "?"
 }
-waits_for_key() {
-  local pid call waiting
-  pid=$(program_pid)
-  [[ -n $pid ]] || { seen="the program is not running"; return 99; }
-  waiting=$(typed_bytes_waiting "$(t display -p -t "$session" '#{pane_tty}')")
+waits_for_key() {  # [pid: the program's, where it runs outside tmux]
+  local pid=${1:-} call waiting
+  [[ -n $pid ]] || pid=$(program_pid)
+  [[ -n $pid && -e /proc/$pid ]] || { seen="the program is not running"; return 99; }
+  waiting=$(typed_bytes_waiting "$(readlink "/proc/$pid/fd/0")")
   seen="$waiting bytes typed and not read"
   [[ $waiting == 0 ]] || return 1
   if read -r -a call < "/proc/$pid/syscall" 2>/dev/null && [[ ${call[0]} =~ ^[0-9]+$ ]]; then
@@ -145,7 +158,7 @@ waits_for_key() {
   [[ $seen == *do_sys_poll ]]
 }
 # Waits until the keys typed so far were taken.
-keys_taken() { eventually waits_for_key || fail "the program did not come back to its key wait"; }
+keys_taken() { eventually waits_for_key "$@" || fail "the program did not come back to its key wait"; }
 
 # The menu's last row of entries: the program is up and waiting on its menu.
 menu_line="9   EXIT to system"

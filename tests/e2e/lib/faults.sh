@@ -38,7 +38,8 @@ goto() {
     setup_port) keys 8; wait_for "Printer port (1, 2, 3)" || fail "no set-up box" ;;
     setup_kind) keys 8; wait_for "Printer port (1, 2, 3)" || fail "no set-up box"
                 keys 2; wait_for "(5,   1,   0)" || fail "no printer kind prompt" ;;
-    graph) keys 7; wait_for "<M>enu               <P>rint" || fail "no graph" ;;
+    # Keys typed while the curve is drawn are dropped: wait for the key wait.
+    graph) keys 7; wait_for "<M>enu               <P>rint" || fail "no graph"; keys_taken ;;
   esac
 }
 # Finishes what the screen was doing, back to the menu, and checks that the
