@@ -166,29 +166,32 @@ menu_line="9   EXIT to system"
 # --- Xvfb ---------------------------------------------------------------------
 
 # Starts Xvfb on a display number of its own (the frame buffer in $work when
-# FBDIR is given) and waits until a client connects. The first start on a
+# -fbdir is given) and waits until a client connects. The first start on a
 # fresh machine compiles the keymap and builds the font cache: it may take a
 # long while, and a failure here names Xvfb, not a client that came later.
 xvfb_pid=
+xvfb_alive() { kill -0 "$xvfb_pid" 2>/dev/null || { seen="Xvfb has ended: $(cat "$work/xvfb.log")"; return 99; }; }
+xvfb_answers() {
+  xvfb_alive || return 99
+  seen=$(xdpyinfo 2>&1 | head -3)
+  xdpyinfo >/dev/null 2>&1
+}
 start_xvfb() {  # [-fbdir]
   need Xvfb xdpyinfo
-  local extra=()
+  local extra=() number
   [[ ${1:-} == -fbdir ]] && extra=(-fbdir "$work")
-  rm -f "$work/xvfb.display"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp "${extra[@]}" 3>"$work/xvfb.display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
+  # A display number of its own, away from the low numbers other programs
+  # take for granted; the next one where that one is in use.
+  for (( number = 100 + $$ % 400; number < 1000; number++ )); do
+    [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
+    Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp "${extra[@]}" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    export DISPLAY=":$number"
+    eventually -t 60 xvfb_answers && break
+    grep -q "already active\|Cannot establish any listening sockets" "$work/xvfb.log" || break
+    kill "$xvfb_pid" 2>/dev/null
+  done
   at_exit 'kill "$xvfb_pid"'
-  xvfb_numbered() {
-    [[ -s $work/xvfb.display ]] && return 0
-    kill -0 "$xvfb_pid" 2>/dev/null || { seen=$(cat "$work/xvfb.log"); return 99; }
-    return 1
-  }
-  eventually -t 60 xvfb_numbered || fail "Xvfb did not give a display number within 60 s"
-  export DISPLAY=":$(tr -dc 0-9 < "$work/xvfb.display")"
-  xvfb_answers() {
-    kill -0 "$xvfb_pid" 2>/dev/null || { seen=$(cat "$work/xvfb.log"); return 1; }
-    seen=$(xdpyinfo 2>&1 | head -3)
-    xdpyinfo >/dev/null 2>&1
-  }
-  eventually -t 60 xvfb_answers || fail "Xvfb on display $DISPLAY accepts no client within 60 s"
+  on_failure="${on_failure:+$on_failure; }"'xvfb_alive || echo "Xvfb on $DISPLAY ended: $(cat "$work/xvfb.log")"'
+  xvfb_answers || fail "Xvfb on display $DISPLAY accepts no client within 60 s"
 }

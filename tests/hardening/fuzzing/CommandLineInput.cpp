@@ -1,7 +1,8 @@
 // The values of every command's options, as typed on a command line: the
 // room settings of `curve` and `optimize`, the pairs of `curve --compare`,
 // and the ranges, step, band, metric, surfaces, --top and --jobs of
-// `optimize`, which runs on a grid of one placement. What must hold: no
+// `optimize`, which runs on a grid of one placement with one thread (unless
+// --jobs is the value tried). What must hold: no
 // fault; a value is taken or refused with the command's own error (a message
 // that names the option), never another exception; what is taken is within
 // its documented bounds: ranges from 0 to 32767 running forwards with the
@@ -114,6 +115,7 @@ std::string optimize(size_t which, const std::string& text) {
     o.rear = "50";
     o.resolution = "LOW";
     o.band = "21..600";
+    o.jobs = "1";
     const char* option = "";
     switch (which) {
     case 0: o.step = text; option = "--step"; break;
@@ -132,8 +134,11 @@ std::string optimize(size_t which, const std::string& text) {
     if (code == 0 && out.str().empty()) return "optimize ended with 0 and wrote nothing";
     if (code == 2 && err.str().empty()) return "optimize ended with 2 and said nothing";
     if (code != 0 && code != 2) return "optimize ended with " + std::to_string(code) + ": " + err.str();
-    if (code == 2 && which != 1 && which != 6 && which != 7 && which != 8 && err.str().find(option) == std::string::npos)
-        return "the refusal does not name " + std::string(option) + ": " + err.str();
+    // A refusal names the option, or the setting it is about ("the floor
+    // distances ... reach above the ceiling").
+    const std::string setting = std::string(option).substr(2, std::string(option).find('-', 2) - 2);
+    if (code == 2 && err.str().find(option) == std::string::npos && err.str().find(setting) == std::string::npos)
+        return "the refusal names neither " + std::string(option) + " nor the " + setting + ": " + err.str();
     return {};
 }
 } // namespace
