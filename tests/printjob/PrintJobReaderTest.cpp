@@ -136,7 +136,7 @@ TEST(PrintJobReader, PackBitsSkipsTheControlByteMinus128) {
     for (const Case& c : cases) {
         const std::string job = "\x1B*t300R\x1B*r1A\x1B*b2m"s + std::to_string(c.data.size()) + "W" + c.data +
                                 "\x1B*rB\x0C"s;
-        const host::PrintJob j = readPrintJob(job);
+        const printjob::PrintJob j = readPrintJob(job);
         ASSERT_EQ(j.pages.size(), 1u);
         EXPECT_TRUE(j.notes.empty());
         const std::vector<std::string> rows = picture(j.pages[0]);

@@ -9,8 +9,8 @@
 //
 // Input: one byte choosing the page (1 to 4), then the job's bytes.
 #include "hardening/fuzzing/FuzzInputs.h"
-#include "host/PageImage.h"
-#include "host/PrintJobReader.h"
+#include "printjob/PageImage.h"
+#include "printjob/PrintJobReader.h"
 
 namespace muravel::hardening {
 
@@ -18,7 +18,7 @@ namespace {
 // The command draws no picture of more pixels than this.
 constexpr uint64_t kLargestPicture = 64ULL * 1024 * 1024;
 
-uint64_t dotsOf(const host::PrintedPage& page) {
+uint64_t dotsOf(const printjob::PrintedPage& page) {
     uint64_t dots = 0;
     for (const auto& row : page.rows)
         for (const uint8_t byte : row) dots += uint64_t(__builtin_popcount(byte));
@@ -31,8 +31,8 @@ std::string renderPrintInput(FuzzInput input) {
     const size_t wanted = 1 + input[0] % 4;
     const std::string_view bytes(reinterpret_cast<const char*>(input.data() + 1), input.size() - 1);
     // The page asked for, and another one: each read keeps one page's dots.
-    const host::PrintJob job = host::readPrintJob(bytes, host::ReadOptions{wanted});
-    const host::PrintJob other = host::readPrintJob(bytes, host::ReadOptions{wanted % 4 + 1});
+    const printjob::PrintJob job = printjob::readPrintJob(bytes, printjob::ReadOptions{wanted});
+    const printjob::PrintJob other = printjob::readPrintJob(bytes, printjob::ReadOptions{wanted % 4 + 1});
     if (job.pages.size() != other.pages.size() || job.refused != other.refused)
         return "reading another page counts a different number of pages";
     if (!job.refused.empty() || job.pages.size() < wanted) return {};
@@ -42,11 +42,11 @@ std::string renderPrintInput(FuzzInput input) {
             return "page " + std::to_string(n + 1) + " has another size when another page is read";
         if (n + 1 != wanted && dotsOf(page) != 0) return "page " + std::to_string(n + 1) + " kept its dots";
     }
-    const host::PrintedPage& page = job.pages[wanted - 1];
+    const printjob::PrintedPage& page = job.pages[wanted - 1];
     if (page.width == 0 || page.height == 0) return {};
-    const uint64_t pixels = host::pageImagePixels(page);
+    const uint64_t pixels = printjob::pageImagePixels(page);
     if (pixels > kLargestPicture) return {};  // refused by the command
-    const host::PageImage image = host::pageImage(page);
+    const printjob::PageImage image = printjob::pageImage(page);
     if (uint64_t(image.width) * uint64_t(image.height) != pixels || image.pixels.size() != pixels)
         return "the picture is " + std::to_string(image.width) + " by " + std::to_string(image.height) + ", not " +
                std::to_string(pixels) + " pixels";
