@@ -38,15 +38,18 @@ for sig in TERM HUP; do
   start "MURAVEL_LPT3='|sleep 10; cat > job.bin'"
   goto graph
   keys P
-  # The job is handed over: the program waits for the command to end.
+  # The job is handed over: the command runs, a child of the program, and
+  # the program waits for it to end or is back at its key wait.
   printing() {
     local pid call
     pid=$(program_pid)
+    pgrep -P "$pid" >/dev/null || { seen="no printer command runs"; return 1; }
     read -r -a call < "/proc/$pid/syscall" 2>/dev/null
     seen="the program is in system call ${call[*]:-?}, sleeps in $(cat "/proc/$pid/wchan" 2>/dev/null)"
-    [[ ${call[0]:-} == 61 || $(cat "/proc/$pid/wchan" 2>/dev/null) == do_wait ]]
+    [[ ${call[0]:-} == 61 || $(cat "/proc/$pid/wchan" 2>/dev/null) == do_wait ]] && return 0
+    waits_for_key "$pid"
   }
-  eventually printing || fail "the program does not wait for the printer command"
+  eventually printing || fail "the job was not handed to the printer command"
   signalled "$sig" "printing to a slow command"
   whole_job() { seen="job.bin: $(size_of job.bin) bytes"; cmp -s job.bin job.expected; }
   eventually whole_job || fail "SIG$sig while printing: the command did not get the whole job"
