@@ -322,6 +322,14 @@ TEST_F(PlaceCommand, TheTableFlagsABestAtTheEndOfARangeAndSaysHowToDrawIt) {
                          seat + ",1 --seat 2.5," + seat + ",1"),
               std::string::npos)
         << r.out;
+    // And beside the user's own placement, the best as the second room.
+    EXPECT_NE(r.out.find("Beside a placement of yours: muravel room --size 4,5.5,2.5 "
+                         "--absorption floor=carpet,back=0.3 --order 6 --points-per-octave 12 "
+                         "--pair FRONT,APART,HEIGHT --seat x,y,z --compare pair=" +
+                         front + "," + apart + "," + height + " --compare seat=2," + seat + ",1 --compare seat=1.5," +
+                         seat + ",1 --compare seat=2.5," + seat + ",1 --png both.png"),
+              std::string::npos)
+        << r.out;
 
     // A range that reaches the wall's limit holds the best there: no call to grow it.
     options.front = "0.2..0.4";

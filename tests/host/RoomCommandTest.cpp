@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -230,6 +231,49 @@ TEST(RoomCommand, EachSeatHasItsOwnColourAndTheRoomIsInTheLegend) {
     for (int y = 14; y < 28; ++y)
         for (int x = 8 * 76; x < 8 * 79; ++x) inkPast75 += png.at(x, y) != 0;
     EXPECT_EQ(inkPast75, 0);
+}
+
+// A second room over the first: given the first room's own seat, it covers
+// the first curve pixel for pixel in yellow, and the row under the labels
+// names it; a value it cannot take is refused as the room's own would be.
+TEST(RoomCommand, CompareDrawsTheSecondRoomInYellowOverTheFirst) {
+    ScopedWorkDirectory dir;
+    const std::string one = "room --size 5,4,3 --pair 0.8,2,1.1 --seat 2.5,2.8,1.1 --order 6";
+    ASSERT_EQ(runProgram(one + " --png first.png").exitCode, 0);
+    const CommandRun both = runProgram(one + " --compare seat=2.5,2.8,1.1 --png both.png");
+    ASSERT_EQ(both.exitCode, 0) << both.output;
+    const PngReadBack first = readPngFile("first.png"), second = readPngFile("both.png");
+    int covered = 0;
+    for (int y = 7; y < 285; ++y)
+        for (int x = 63; x < 531; ++x) {
+            const int was = first.at(x, y), is = second.at(x, y);
+            if (was == 15) {
+                EXPECT_EQ(is, 14) << x << "," << y;
+                ++covered;
+            } else {
+                EXPECT_EQ(is, was) << x << "," << y;
+            }
+        }
+    EXPECT_GT(covered, 300);
+    int captionInk = 0;
+    for (int y = 23 * 14 - 14; y < 23 * 14; ++y)
+        for (int x = 0; x < 640; ++x) captionInk += second.at(x, y) == 14;
+    EXPECT_GT(captionInk, 100) << "the caption row";
+
+    const struct {
+        std::string args;
+        std::string message;
+    } refused[] = {
+        {" --compare bogus=1 --png x.png", "--compare 'bogus=1': give pair=FRONT,APART,HEIGHT"},
+        {" --compare seat=9,2,1 --png x.png", "--compare: seat 1 at x = 9 m is outside the room"},
+        {" --compare pair=0.8,2,1.1", "--compare draws a second room on the graph: give --png, --print or --show"},
+    };
+    for (const auto& c : refused) {
+        const CommandRun run = runProgram(one + c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.args;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists("x.png"));
 }
 
 TEST(RoomCommand, PrintIsWhatPSendsForTheRoomsGraph) {

@@ -130,8 +130,9 @@ std::string shellWord(std::string_view text) {
 
 // `muravel room` with the room as the user gave it, the placement's pair and
 // seats in the user's unit.
-std::string roomCommandOf(const PlaceCommandOptions& o, const PlaceSetup& setup, const room::PairPlacement& p) {
-    std::string line = "muravel room";
+// The room's own options of muravel room, as the search was given them.
+std::string roomOptionsOf(const PlaceCommandOptions& o) {
+    std::string line;
     auto add = [&](std::string_view option, const std::optional<std::string>& value) {
         if (value) line += " " + std::string(option) + " " + shellWord(*value);
     };
@@ -143,13 +144,26 @@ std::string roomCommandOf(const PlaceCommandOptions& o, const PlaceSetup& setup,
     if (o.room.pointsPerOctave) line += " --points-per-octave " + std::to_string(*o.room.pointsPerOctave);
     if (o.room.speedOfSound) line += " --speed-of-sound " + numbers::shortest(*o.room.speedOfSound);
     add("--units", o.room.units);
-    const double unit = setup.grid.metresPerUnit;
-    line += " --pair " + numbers::shortest(p.front_m / unit) + "," + numbers::shortest(p.apart_m / unit) + "," +
-            numbers::shortest(p.height_m / unit);
-    for (const room::Point& seat : room::seatsOf(setup.grid, p))
-        line += " --seat " + numbers::shortest(seat.x_m / unit) + "," + numbers::shortest(seat.y_m / unit) + "," +
-                numbers::shortest(seat.z_m / unit);
     return line;
+}
+
+// The placement's pair and seats as NAME VALUE words: "--pair F,A,H --seat
+// x,y,z ..." with the prefix "--" (or "--compare pair=" with "--compare ").
+std::string placementWordsOf(const PlaceSetup& setup, const room::PairPlacement& p, std::string_view prefix,
+                             std::string_view separator) {
+    const double unit = setup.grid.metresPerUnit;
+    auto point = [&](double a, double b, double c) {
+        return numbers::shortest(a / unit) + "," + numbers::shortest(b / unit) + "," + numbers::shortest(c / unit);
+    };
+    std::string words = " " + std::string(prefix) + "pair" + std::string(separator) +
+                        point(p.front_m, p.apart_m, p.height_m);
+    for (const room::Point& seat : room::seatsOf(setup.grid, p))
+        words += " " + std::string(prefix) + "seat" + std::string(separator) + point(seat.x_m, seat.y_m, seat.z_m);
+    return words;
+}
+
+std::string roomCommandOf(const PlaceCommandOptions& o, const PlaceSetup& setup, const room::PairPlacement& p) {
+    return "muravel room" + roomOptionsOf(o) + placementWordsOf(setup, p, "--", " ");
 }
 
 struct Column {
@@ -371,6 +385,9 @@ void writePlaceTable(std::ostream& out, const PlaceCommandOptions& o, const Plac
     }
     const std::string room = roomCommandOf(o, setup, best.placement);
     out << "\nThe curve of the best: " << room << " --png best.png\n";
+    out << "Beside a placement of yours: muravel room" << roomOptionsOf(o)
+        << " --pair FRONT,APART,HEIGHT --seat x,y,z" << placementWordsOf(setup, best.placement, "--compare ", "=")
+        << " --png both.png\n";
 }
 
 int runPlaceCommand(const PlaceCommandOptions& options, std::ostream& out, std::ostream& err, bool progressOnErr) {

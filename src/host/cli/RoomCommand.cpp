@@ -166,9 +166,52 @@ void writeRoomExplanation(std::ostream& out, const room::RoomSpec& spec) {
            "direct sound the most: the dips each boundary makes. Levels are relative to the direct sound.\n";
 }
 
+namespace {
+
+// The room of --compare: the first room's settings with the compared
+// speakers or seats in place of its own, and the caption naming them.
+room::RoomSpec comparedSpecOf(const RoomCommandOptions& options, std::string& caption) {
+    RoomSetupTexts texts = options.room;
+    bool speakers = false, seats = false;
+    for (const std::string& item : options.compare) {
+        const size_t equals = item.find('=');
+        const std::string name = item.substr(0, equals);
+        if (equals == std::string::npos || (name != "pair" && name != "speaker" && name != "seat"))
+            throw RoomSettingError("--compare '" + item +
+                                   "': give pair=FRONT,APART,HEIGHT, speaker=x,y,z or seat=x,y,z");
+        const std::string value = item.substr(equals + 1);
+        if (name == "seat") {
+            if (!seats) texts.seats.clear();
+            seats = true;
+            texts.seats.push_back(value);
+        } else {
+            if (!speakers) texts.speakers.clear(), texts.pair.reset();
+            speakers = true;
+            if (name == "pair") {
+                if (texts.pair) throw RoomSettingError("--compare: give pair= once");
+                texts.pair = value;
+            } else {
+                texts.speakers.push_back(value);
+            }
+        }
+        caption += (caption.empty() ? "" : " ") + name + " " + value;
+    }
+    RoomSetup setup;
+    try {
+        if (options.roomFile) readRoomFile(*options.roomFile, setup);
+        applyTexts(texts, setup);
+        return roomSpecOf(setup);
+    } catch (const RoomSettingError& error) {
+        throw RoomSettingError("--compare: " + std::string(error.what()));
+    }
+}
+
+} // namespace
+
 int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::ostream& err) {
     RoomSetup setup;
-    room::RoomSpec spec;
+    room::RoomSpec spec, compareSpec;
+    RoomComparison comparison;
     std::optional<std::string> printerText;
     try {
         printerText = printerTextOf(options.print);
@@ -190,6 +233,11 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
         if (options.roomFile) readRoomFile(*options.roomFile, setup);
         applyTexts(options.room, setup);
         spec = roomSpecOf(setup);
+        if (!options.compare.empty()) {
+            compareSpec = comparedSpecOf(options, comparison.caption);
+            if (!options.pngPath && !printerText && !options.show)
+                throw RoomSettingError("--compare draws a second room on the graph: give --png, --print or --show");
+        }
     } catch (const RoomSettingError& error) {
         err << "muravel room: " << error.what() << '\n';
         return 2;
@@ -211,14 +259,19 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
             writeRoomCsv(csv, response);
             writeOutputFile(*options.csvPath, csv.str(), OutputKind::Text, &out);
         }
+        const RoomComparison* compare = nullptr;
+        if (!options.compare.empty()) {
+            comparison.response = room::computeRoomResponse(compareSpec);
+            compare = &comparison;
+        }
         const platform::AdapterProfile profile = *platform::findAdapterProfile(options.adapterName);
         if (options.pngPath) {
-            const std::vector<uint8_t> png = image::encodePng(roomGraphScreen(spec, response, profile));
+            const std::vector<uint8_t> png = image::encodePng(roomGraphScreen(spec, response, profile, compare));
             writeOutputFile(*options.pngPath, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
                             OutputKind::Binary, &out);
         }
         if (printerText)
-            writeOutputFile(*options.print.path, printedRoomGraph(spec, response, profile, *printerText),
+            writeOutputFile(*options.print.path, printedRoomGraph(spec, response, profile, *printerText, compare),
                             OutputKind::Binary, &out);
         if (options.explain) writeRoomExplanation(out, spec);
         if (!options.csvPath && !options.pngPath && !printerText && !options.show && !options.explain &&
@@ -226,7 +279,7 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
             writeRoomTable(out, spec, response);
         out.flush();
         if (!out) throw std::runtime_error("cannot write to standard output");
-        if (options.show) return showRoomGraph(spec, response, profile, err);
+        if (options.show) return showRoomGraph(spec, response, profile, err, compare);
     } catch (const std::exception& error) {
         err << "muravel room: " << error.what() << '\n';
         return 1;
@@ -286,6 +339,11 @@ void addRoomCommand(CLI::App& app) {
     command->add_flag("--explain", options->explain,
                       "List the room's axial, tangential and oblique modes in the band, and for each seat the "
                       "strongest reflections of order 1 and 2: their path difference and first cancellation");
+    command->add_option("--compare", options->compare,
+                        "Draw a second room over the first on the graph, in yellow (dashed in the two-colour "
+                        "modes): pair=FRONT,APART,HEIGHT or speaker=x,y,z (its speakers), seat=x,y,z (its seats), "
+                        "each given as often as needed; what it leaves out is the first room's")
+        ->type_name("NAME=VALUE");
     command->add_option("--room-file", options->roomFile, "Read the room from a TOML file; options given here win")
         ->type_name("FILE");
     command->add_option("--save", options->savePath, "Write every setting to a TOML room file")->type_name("FILE");

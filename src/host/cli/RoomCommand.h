@@ -2,6 +2,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/cli/PrintOptions.h"
 #include "host/cli/RoomSetup.h"
@@ -20,6 +21,10 @@ struct RoomCommandOptions {
     std::string adapterName = "vga";
     bool show = false;
     bool explain = false;
+    // A second room to draw over the first: NAME=VALUE, NAME pair, speaker or
+    // seat, each as its option takes it; the speakers or the seats given
+    // replace the first room's, the rest stays.
+    std::vector<std::string> compare;
 };
 
 // --csv: frequency_hz,seat,level_db, one row per frequency and seat (seats

@@ -31,6 +31,16 @@ constexpr int kSeatColours[] = {15, 14, 11, 13, 10, 9, 7, 5};
 // In the two-colour modes the seats differ by dash pattern.
 constexpr uint16_t kSeatStyles[] = {0xFFFF, 0xF0F0, 0xCCCC, 0xFF18, 0xAAAA, 0xFE38, 0xE4E4, 0x8888};
 constexpr size_t kSeatLooks = std::size(kSeatColours);
+// With a second room drawn, its seats take the second look (yellow, as a
+// curve --compare draws), and the first room's seats the others.
+constexpr size_t kCompareLook = 1;
+constexpr int kCaptionRow = 23;
+
+size_t seatLook(size_t seat, bool comparing) {
+    if (!comparing) return seat % kSeatLooks;
+    // Seat 1 keeps white; the others take the looks after yellow.
+    return seat == 0 ? 0 : 2 + (seat - 1) % (kSeatLooks - 2);
+}
 
 constexpr int kLegendColumn = 68;
 constexpr size_t kLegendWidth = 12;  // columns 68 to 79, clear of the frame
@@ -63,7 +73,7 @@ std::string pointText(const room::Point& p, size_t width) {
     return {};
 }
 
-void writeRoomLegend(const room::RoomSpec& spec) {
+void writeRoomLegend(const room::RoomSpec& spec, bool comparing) {
     // Key 7's legend goes first: the room's takes its place.
     for (int row = kLegendFirstRow; row <= kLegendLastRow; ++row) legendLine(row, std::string(kLegendWidth, ' '));
     int row = kLegendFirstRow;
@@ -99,7 +109,7 @@ void writeRoomLegend(const room::RoomSpec& spec) {
             legendLine(row++, "+" + std::to_string(spec.seats.size() - i) + " more");
             break;
         }
-        textColour(kSeatColours[i % kSeatLooks]);
+        textColour(kSeatColours[seatLook(i, comparing)]);
         if (twoRows) {
             legendLine(row++, "seat " + std::to_string(i + 1));
             legendLine(row++, " " + pointText(spec.seats[i], kLegendWidth - 1));
@@ -117,10 +127,10 @@ uint16_t rotatedLeft(uint16_t mask, int by) {
     return by == 0 ? mask : uint16_t(mask << by | mask >> (16 - by));
 }
 
-void drawSeatCurve(const room::RoomResponse& response, size_t seat) {
+void drawSeatCurve(const room::RoomResponse& response, size_t seat, size_t look) {
     const graph::GraphScale& scale = graph::graphScale();
-    const int colour = colourMode() ? kSeatColours[seat % kSeatLooks] : 1;
-    uint16_t style = colourMode() ? graph::kSolid : kSeatStyles[seat % kSeatLooks];
+    const int colour = colourMode() ? kSeatColours[look % kSeatLooks] : 1;
+    uint16_t style = colourMode() ? graph::kSolid : kSeatStyles[look % kSeatLooks];
     double prevX = 0.0, prevY = 0.0;
     for (size_t f = 0; f < response.frequencies_hz.size(); ++f) {
         const double x = (120.0 * std::log(response.frequencies_hz[f] / 10.0) - 21.0) * scale.xScale;
@@ -154,9 +164,9 @@ void resetPc(const platform::AdapterProfile& profile) {
 }
 
 void drawOrExplain(const room::RoomSpec& spec, const room::RoomResponse& response,
-                   const platform::AdapterProfile& profile) {
+                   const platform::AdapterProfile& profile, const RoomComparison* compare) {
     try {
-        drawRoomGraph(spec, response);
+        drawRoomGraph(spec, response, compare);
     } catch (const platform::FatalError& error) {
         throw std::runtime_error(std::string(error.what()) + ": the " + std::string(profile.name) +
                                  " adapter cannot show the graph screen");
@@ -170,34 +180,41 @@ double roomLevelLayoutY(double level_db, double frameTop, double gridYOffset) {
     return 4.0 * 28.0 + frameTop + gridYOffset - level_db * (28.0 / 5.0);
 }
 
-void drawRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& response) {
+void drawRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& response, const RoomComparison* compare) {
     // Key 7's legend values stay empty: the room takes their place.
     graph::openGraphScreen(graph::LegendValues{});
-    writeRoomLegend(spec);
+    writeRoomLegend(spec, compare != nullptr);
     const graph::GraphScale& scale = graph::graphScale();
     // The curves stay inside the plot area, between the frame's dividers.
     graph::setClip(63.0f, 7.0f, float(numbers::roundHalfEven(530.0f * scale.xScale)),
                    float(numbers::roundHalfEven(284.0f * scale.yScale)));
     // The first seat is drawn last, on top.
-    for (size_t s = response.seatCount; s-- > 0;) drawSeatCurve(response, s);
+    for (size_t s = response.seatCount; s-- > 0;) drawSeatCurve(response, s, seatLook(s, compare != nullptr));
+    if (!compare) return;
+    // The second room over the first, as curve --compare draws its second curve.
+    for (size_t s = compare->response.seatCount; s-- > 0;) drawSeatCurve(compare->response, s, kCompareLook);
+    textColour(kSeatColours[kCompareLook]);
+    graph::locate(kCaptionRow, 1);
+    graph::printText((colourMode() ? "yellow: " : "dashed: ") + compare->caption.substr(0, 71), false);
 }
 
 platform::PixelScreen roomGraphScreen(const room::RoomSpec& spec, const room::RoomResponse& response,
-                                      const platform::AdapterProfile& profile) {
+                                      const platform::AdapterProfile& profile, const RoomComparison* compare) {
     resetPc(profile);
-    drawOrExplain(spec, response, profile);
+    drawOrExplain(spec, response, profile, compare);
     return platform::pc().graphics();
 }
 
 std::string printedRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& response,
-                             const platform::AdapterProfile& profile, std::string_view dpiText) {
+                             const platform::AdapterProfile& profile, std::string_view dpiText,
+                             const RoomComparison* compare) {
     resetPc(profile);
     platform::Pc& machine = platform::pc();
     printer::printerSetup() = {1, std::string(dpiText), true};
     CapturePrinter capture;
     machine.attachPrinter(&capture);
     try {
-        drawOrExplain(spec, response, profile);
+        drawOrExplain(spec, response, profile, compare);
         printer::printGraph();
     } catch (...) {
         machine.attachPrinter(nullptr);
@@ -208,7 +225,7 @@ std::string printedRoomGraph(const room::RoomSpec& spec, const room::RoomRespons
 }
 
 int showRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& response,
-                  const platform::AdapterProfile& profile, std::ostream& err) {
+                  const platform::AdapterProfile& profile, std::ostream& err, const RoomComparison* compare) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         err << "muravel room: --show needs a terminal; --png FILE writes the same graph to a file\n";
         return 1;
@@ -226,7 +243,7 @@ int showRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& response
     try {
         frontend.start();
         printer::loadPrinterSetup();
-        drawRoomGraph(spec, response);
+        drawRoomGraph(spec, response, compare);
         shell::waitResultKey();
     } catch (const platform::ProgramExit& exit) {
         code = exit.code;
