@@ -28,24 +28,24 @@ float imagePathDifference(int32_t d, int32_t halfListenSquared, int16_t listenDi
 
 } // namespace
 
-PathTable computePathTable(const RoomGeometry& s) {
+PathTable computePathTable(const RoomGeometry& room) {
     PathTable table;
-    const float half = float(s.listenDistance) / 2.0f;
+    const float half = float(room.listenDistance) / 2.0f;
     table.halfListenSquared = numbers::roundHalfEven(half * half);
-    table.ceilingDistance = int32_t(s.roomHeight) - int32_t(s.floorDistance);
+    table.ceilingDistance = int32_t(room.roomHeight) - int32_t(room.floorDistance);
 
     auto& slot = table.slots;
     slot[size_t(PathSlot::Direct)] = {0.0f, SurfaceTreatment::Hard};
-    slot[size_t(PathSlot::Floor)] = {imagePathDifference(s.floorDistance, table.halfListenSquared, s.listenDistance),
-                                     s.floorSurface};
-    slot[size_t(PathSlot::SideWall)] = {imagePathDifference(s.sideDistance, table.halfListenSquared, s.listenDistance),
-                                        s.sideSurface};
+    slot[size_t(PathSlot::Floor)] = {imagePathDifference(room.floorDistance, table.halfListenSquared, room.listenDistance),
+                                     room.floorSurface};
+    slot[size_t(PathSlot::SideWall)] = {imagePathDifference(room.sideDistance, table.halfListenSquared, room.listenDistance),
+                                        room.sideSurface};
     // The rear wall's image lies on the listening axis, twice its distance
     // behind the speaker. Doubled in 32 bits: -32768 doubled stays exact.
-    slot[size_t(PathSlot::RearWall)] = {float(2 * int32_t(s.rearDistance)), s.rearSurface};
+    slot[size_t(PathSlot::RearWall)] = {float(2 * int32_t(room.rearDistance)), room.rearSurface};
     slot[size_t(PathSlot::Ceiling)] = {
-        imagePathDifference(table.ceilingDistance, table.halfListenSquared, s.listenDistance), SurfaceTreatment::Hard};
-    table.termCount = s.roomHeight != 0 ? 5 : 4;
+        imagePathDifference(table.ceilingDistance, table.halfListenSquared, room.listenDistance), SurfaceTreatment::Hard};
+    table.termCount = room.roomHeight != 0 ? 5 : 4;
     return table;
 }
 

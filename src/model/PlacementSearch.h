@@ -166,7 +166,7 @@ struct SearchRows {
 // for each row; each thread takes whole rows. Every score is bit for bit the
 // one placementSpread gives.
 SearchResult searchPlacements(const PlacementSearch& search, unsigned jobs, size_t top,
-                              const SearchProgress& onProgress = {}, const SearchRows* rows = nullptr);
+                              const SearchProgress& onProgress = {}, const SearchRows* rowOutput = nullptr);
 
 // One placement's spread worked out on its own, as the curve display sweeps
 // it: the path table, the response at every frequency of the band, the

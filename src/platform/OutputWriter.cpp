@@ -177,7 +177,7 @@ FileOutcome resolveTarget(std::string_view name, Target& target) {
             if (n < 0) return failure(errno);
             if (size_t(n) >= link.size()) return failure(ENAMETOOLONG);
             const std::string next(link.data(), size_t(n));
-            path = next.starts_with('/') ? next : directoryOf(path) + "/" + next;
+            path = next.starts_with('/') ? next : directoryOf(path).append("/").append(next);
             continue;
         }
         if (S_ISDIR(info.st_mode)) return failure(EISDIR);
@@ -298,7 +298,7 @@ FileOutcome replaceWhole(const Target& target, const std::function<void(std::ost
 FileOutcome writeOutput(std::string_view path, OutputKind kind, const std::function<void(std::ostream&)>& produce) {
     if (path.empty()) return failure(ENOENT);
     Target target;
-    const FileOutcome resolved = resolveTarget(path, target);
+    FileOutcome resolved = resolveTarget(path, target);
     if (!resolved.ok) return resolved;
     if (target.way == Target::Way::InPlace) return writeInPlace(target, kind, produce);
     return replaceWhole(target, produce);

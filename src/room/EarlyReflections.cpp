@@ -9,7 +9,8 @@
 namespace muravel::room {
 
 std::vector<EarlyReflection> earlyReflections(const RoomSize& size, const Point& speaker, const Point& seat,
-                                              const PerBoundary& reflection, int maxOrder, double c) {
+                                              const PerBoundary& reflection, int maxOrder, double speedOfSound_mps) {
+    const double c = speedOfSound_mps;
     const ImageLattice lattice = makeImageLattice(maxOrder);
     const SourceImages images = placeImages(lattice, size, speaker);
     const double dx = speaker.x_m - seat.x_m, dy = speaker.y_m - seat.y_m, dz = speaker.z_m - seat.z_m;

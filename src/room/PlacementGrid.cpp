@@ -50,6 +50,8 @@ int64_t placementCount(const PlacementGrid& g) {
 std::array<int64_t, 4> rangeIndicesAt(const PlacementGrid& g, int64_t index) {
     const int64_t seats = g.seatFront.count(), heights = g.height.count(), aparts = g.apart.count();
     std::array<int64_t, 4> at{};
+    // An empty range leaves the grid without a placement to point at.
+    if (seats <= 0 || heights <= 0 || aparts <= 0) return at;
     at[3] = index % seats;
     index /= seats;
     at[2] = index % heights;

@@ -6,7 +6,8 @@
 
 namespace muravel::room {
 
-std::vector<RoomMode> roomModes(const RoomSize& size, double c, double lo_hz, double hi_hz) {
+std::vector<RoomMode> roomModes(const RoomSize& size, double speedOfSound_mps, double lo_hz, double hi_hz) {
+    const double c = speedOfSound_mps;
     std::vector<RoomMode> modes;
     if (!(c > 0.0) || !(hi_hz > 0.0)) return modes;
     // n half waves along an axis of length D need at least c n / 2D.

@@ -8,10 +8,6 @@
 #include "room/PlacementGrid.h"
 #include "room/RoomSearch.h"
 
-namespace CLI {
-class App;
-}
-
 namespace muravel::host {
 
 // What `muravel place` was asked for, as typed: the command reads and checks
@@ -61,7 +57,5 @@ void writePlaceCsvRow(std::ostream& out, const PlaceSetup& setup, const room::Sc
 // be written. Messages go to err; with progressOnErr (standard error is a
 // terminal) a search that lasts beyond a second shows a progress bar.
 int runPlaceCommand(const PlaceCommandOptions& options, std::ostream& out, std::ostream& err, bool progressOnErr);
-
-void addPlaceCommand(CLI::App& app);
 
 } // namespace muravel::host

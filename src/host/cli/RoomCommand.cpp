@@ -194,7 +194,8 @@ room::RoomSpec comparedSpecOf(const RoomCommandOptions& options, std::string& ca
                 texts.speakers.push_back(value);
             }
         }
-        caption += (caption.empty() ? "" : " ") + name + " " + value;
+        if (!caption.empty()) caption += ' ';
+        caption.append(name).append(" ").append(value);
     }
     RoomSetup setup;
     try {

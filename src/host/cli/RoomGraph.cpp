@@ -66,7 +66,7 @@ std::string metreText(double v, int digits) {
 
 std::string pointText(const room::Point& p, size_t width) {
     for (int digits = 3; digits >= 1; --digits) {
-        const std::string t = metreText(p.x_m, digits) + "," + metreText(p.y_m, digits) + "," +
+        std::string t = metreText(p.x_m, digits) + "," + metreText(p.y_m, digits) + "," +
                               metreText(p.z_m, digits);
         if (t.size() <= width || digits == 1) return t;
     }

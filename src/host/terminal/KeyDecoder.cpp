@@ -7,7 +7,6 @@
 
 namespace muravel::host::terminal {
 
-using platform::PcKey;
 namespace keys = platform::keys;
 
 namespace {

@@ -41,7 +41,8 @@ namespace muravel::host::window {
     F(SDL_WaitEventTimeout)
 
 struct SdlLibrary {
-#define MURAVEL_SDL_POINTER(name) decltype(&::name) name = nullptr;
+// The argument is a function's name, which parentheses would not leave one.
+#define MURAVEL_SDL_POINTER(name) decltype(&::name) name = nullptr; // NOLINT(bugprone-macro-parentheses)
     MURAVEL_SDL_FUNCTIONS(MURAVEL_SDL_POINTER)
 #undef MURAVEL_SDL_POINTER
     SDL_bool (*SDL_GetWindowWMInfo)(SDL_Window* window, SDL_SysWMinfo* info) = nullptr;
