@@ -116,6 +116,10 @@ expect_cell "$shot" 13 40 000000 "graph background"
 for colour in $(colours_of "$shot"); do
   [[ " $palette " == *" $colour "* ]] || fail "the graph shows #$colour, not a colour of the PC ($shot)"
 done
+# P with no printer set up says so in the window's title.
+xdotool key p
+titled() { [[ $(xdotool getwindowname "$win") == "MURAVEL: no printer set up: M then 8" ]]; }
+eventually titled || fail "P left the title as \"$(xdotool getwindowname "$win")\""
 xdotool key m
 eventually menu_drawn || fail "M did not return to the menu"
 

@@ -32,6 +32,7 @@ namespace muravel::host::window {
     F(SDL_SetHint)                                                                                                    \
     F(SDL_SetWindowFullscreen)                                                                                        \
     F(SDL_SetWindowMinimumSize)                                                                                       \
+    F(SDL_SetWindowTitle)                                                                                             \
     F(SDL_ShowWindow)                                                                                                 \
     F(SDL_StartTextInput)                                                                                             \
     F(SDL_StopTextInput)                                                                                              \

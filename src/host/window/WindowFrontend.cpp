@@ -43,6 +43,10 @@ public:
     void stop() override;
     void waitForKey(platform::Pc& pc) override;
     void pollKeys(platform::Pc& pc) override;
+    // What the host did (where a print went) shows in the window's title.
+    void showStatus(const std::string& message) override {
+        if (window_) sdl().SDL_SetWindowTitle(window_, ("MURAVEL: " + message).c_str());
+    }
 
 private:
     // Handles every event waiting; with a timeout (-1: none), then waits up
