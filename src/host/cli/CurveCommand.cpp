@@ -1,5 +1,6 @@
 #include "host/cli/CurveCommand.h"
 
+#include "host/cli/TextColumns.h"
 #include "host/OutputFile.h"
 
 #include <CLI/CLI.hpp>
@@ -33,15 +34,6 @@ namespace {
 
 using numbers::fixed;
 using numbers::shortest;
-
-std::string padLeft(std::string text, size_t width) {
-    if (text.size() < width) text.insert(0, width - text.size(), ' ');
-    return text;
-}
-std::string padRight(std::string text, size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
-}
 
 // An entry text for showing: UTF-8, without the field's padding.
 std::string shownEntry(const std::string& entry) {

@@ -1,5 +1,6 @@
 #include "host/cli/OptimizeCommand.h"
 
+#include "host/cli/TextColumns.h"
 #include "host/OutputFile.h"
 
 #include <unistd.h>
@@ -93,36 +94,6 @@ std::pair<std::string_view, std::string_view> rangeEnds(std::string_view text) {
 }
 
 std::string rangeText(int first, int last) { return std::to_string(first) + ".." + std::to_string(last); }
-
-struct Column {
-    std::string heading, unit;
-    bool left = false;
-    std::vector<std::string> cells;
-};
-
-void writeColumns(std::ostream& out, const std::vector<Column>& columns) {
-    std::vector<size_t> width;
-    for (const Column& c : columns) {
-        size_t w = std::max(c.heading.size(), c.unit.size());
-        for (const std::string& cell : c.cells) w = std::max(w, cell.size());
-        width.push_back(w);
-    }
-    auto line = [&](auto cellOf) {
-        std::string text;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const std::string cell = cellOf(columns[i]);
-            if (i > 0) text += "  ";
-            const std::string pad(width[i] - cell.size(), ' ');
-            text += columns[i].left ? cell + pad : pad + cell;
-        }
-        text.erase(text.find_last_not_of(' ') + 1);
-        out << text << '\n';
-    };
-    line([](const Column& c) { return c.heading; });
-    line([](const Column& c) { return c.unit; });
-    for (size_t row = 0; !columns.empty() && row < columns.front().cells.size(); ++row)
-        line([row](const Column& c) { return c.cells[row]; });
-}
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "host/cli/TextColumns.h"
 #include "host/OutputFile.h"
 #include "host/cli/Commands.h"
 #include "host/cli/OptimizeCommand.h"
@@ -166,34 +167,6 @@ std::string roomCommandOf(const PlaceCommandOptions& o, const PlaceSetup& setup,
     return "muravel room" + roomOptionsOf(o) + placementWordsOf(setup, p, "--", " ");
 }
 
-struct Column {
-    std::string heading, unit;
-    std::vector<std::string> cells;
-};
-
-void writeColumns(std::ostream& out, const std::vector<Column>& columns) {
-    std::vector<size_t> width;
-    for (const Column& c : columns) {
-        size_t w = std::max(c.heading.size(), c.unit.size());
-        for (const std::string& cell : c.cells) w = std::max(w, cell.size());
-        width.push_back(w);
-    }
-    auto line = [&](auto cellOf) {
-        std::string text;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const std::string cell = cellOf(columns[i]);
-            if (i > 0) text += "  ";
-            text += std::string(width[i] - cell.size(), ' ') + cell;
-        }
-        text.erase(text.find_last_not_of(' ') + 1);
-        out << text << '\n';
-    };
-    line([](const Column& c) { return c.heading; });
-    line([](const Column& c) { return c.unit; });
-    for (size_t row = 0; !columns.empty() && row < columns.front().cells.size(); ++row)
-        line([row](const Column& c) { return c.cells[row]; });
-}
-
 // Thrown by a sink whose output failed, to end the search early; the stream
 // is bad already, so the writer reports the failure.
 struct OutputFailed {};
@@ -324,12 +297,13 @@ void writePlaceTable(std::ostream& out, const PlaceCommandOptions& o, const Plac
     if (seconds > 0.0) out << ", " << std::llround(double(summary.scored) / seconds) << " placements a second";
     out << "\n\n";
 
-    std::vector<Column> columns{{"rank", "", {}},   {"front", unit, {}}, {"apart", unit, {}}, {"height", unit, {}},
-                                {"seat", unit, {}}, {"angle", "deg", {}}, {metric, "dB", {}}};
+    std::vector<Column> columns{{"rank", "", false, {}},  {"front", unit, false, {}}, {"apart", unit, false, {}},
+                                {"height", unit, false, {}}, {"seat", unit, false, {}}, {"angle", "deg", false, {}},
+                                {metric, "dB", false, {}}};
     for (size_t s = 0; s < seats; ++s) {
         const std::string n = seats == 1 ? "" : " " + std::to_string(s + 1);
         for (const auto& [heading, u] : {std::pair{"lowest" + n, "dB"}, {"at", "Hz"}, {"highest" + n, "dB"}, {"at", "Hz"}})
-            columns.push_back({heading, u, {}});
+            columns.push_back({heading, u, false, {}});
     }
     for (size_t rank = 0; rank < summary.best.size(); ++rank) {
         const room::ScoredPlacement& best = summary.best[rank];

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "host/cli/TextColumns.h"
 #include "host/OutputFile.h"
 #include "image/PngWriter.h"
 #include "host/cli/Commands.h"
@@ -26,15 +27,6 @@ namespace {
 
 using numbers::fixed;
 using numbers::shortest;
-
-std::string padLeft(std::string text, size_t width) {
-    if (text.size() < width) text.insert(0, width - text.size(), ' ');
-    return text;
-}
-std::string padRight(std::string text, size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
-}
 
 std::string pointText(const room::Point& p) {
     return "(" + fixed(p.x_m, 2) + ", " + fixed(p.y_m, 2) + ", " + fixed(p.z_m, 2) + ") m";
