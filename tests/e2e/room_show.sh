@@ -38,8 +38,16 @@ cd "$work" || exit 1
 t new-session -d -s r -x 80 -y 25 \
   "'$program' room --size 5.2,6.4,2.7 --pair 0.9,2.4,0.95 --seat 2.6,3.9,1.1 --seat 2.6,5,1.1 --show; echo \"exit=\$?\"; sleep 60"
 wait_text "ORDER 20" 30 || fail "no room graph"
-sleep 0.3
-t capture-pane -p -t r >"$work/graph.txt"
+# The graph is complete once two captures a moment apart agree.
+complete=no
+: >"$work/before.txt"
+for _ in $(seq 1 600); do
+  t capture-pane -p -t r >"$work/graph.txt"
+  if cmp -s "$work/graph.txt" "$work/before.txt"; then complete=yes; break; fi
+  cp "$work/graph.txt" "$work/before.txt"
+  sleep 0.05
+done
+[[ $complete == yes ]] || fail "the graph did not settle: $(cat "$work/graph.txt")"
 check_at "$work/graph.txt" 2 68 "ROOM (m)" || fail "legend: $(cat "$work/graph.txt")"
 check_at "$work/graph.txt" 3 68 "width  5.2" || fail "legend width"
 check_at "$work/graph.txt" 12 68 "seat 1" && check_at "$work/graph.txt" 14 68 "seat 2" || fail "legend seats"
