@@ -26,6 +26,22 @@ void tanScalar(const float* x, float* out) {
     for (size_t i = 0; i < kMathBlock; ++i) out[i] = std::tan(x[i]);
 }
 
+void sinCosScalar(const float* x, float* sine, float* cosine) {
+    float given[kMathBlock];
+    std::memcpy(given, x, sizeof given);
+    for (size_t i = 0; i < kMathBlock; ++i) {
+        sine[i] = std::sin(given[i]);
+        cosine[i] = std::cos(given[i]);
+    }
+}
+
+void sinCosSignsScalar(const float* x, int32_t* sineBelowZero, int32_t* cosineBelowZero) {
+    for (size_t i = 0; i < kMathBlock; ++i) {
+        sineBelowZero[i] = std::sin(x[i]) < 0.0f ? -1 : 0;
+        cosineBelowZero[i] = std::cos(x[i]) < 0.0f ? -1 : 0;
+    }
+}
+
 } // namespace
 
 #if MURAVEL_VECTOR_MATH
@@ -142,31 +158,34 @@ MURAVEL_LANES void atanLanes(const float* in, float* out) {
 // The tangent's reduction of four values by the nearest multiple n of pi/2,
 // in double precision, to a head and a tail in single precision; the
 // library's own slow cases (`elsewhere`) are reduced from 0 instead.
-MURAVEL_LANES void reduceQuarter(const float* in, const int32_t* elsewhere, float* head, float* tail, int32_t* n) {
-    const F4 x = load<F4>(in);
-    const I4 slow = load<I4>(elsewhere);
-    const F4 xs = (F4)((I4)x & ~slow);
+MURAVEL_LANES void reduceQuarter(const F4& x, const I4& elsewhere, F4& head, F4& tail, I4& n) {
+    const F4 xs = (F4)((I4)x & ~elsewhere);
     const D4 xd = __builtin_convertvector(xs, D4);
     const D4 scaled = xd * 0x1.45f306dc9c883p+23;
-    const I4 multiple = (__builtin_convertvector(scaled, I4) + 0x800000) >> 24;
-    const D4 rd = xd - __builtin_convertvector(multiple, D4) * 0x1.921fb54442d18p+0;
-    const F4 h = __builtin_convertvector(rd, F4);
-    store(head, h);
-    store(tail, __builtin_convertvector(rd - __builtin_convertvector(h, D4), F4));
-    store(n, multiple);
+    n = (__builtin_convertvector(scaled, I4) + 0x800000) >> 24;
+    const D4 rd = xd - __builtin_convertvector(n, D4) * 0x1.921fb54442d18p+0;
+    head = __builtin_convertvector(rd, F4);
+    tail = __builtin_convertvector(rd - __builtin_convertvector(head, D4), F4);
 }
+
+MURAVEL_LANES F4 lowHalf(const F8& v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+MURAVEL_LANES F4 highHalf(const F8& v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+MURAVEL_LANES I4 lowHalf(const I8& v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+MURAVEL_LANES I4 highHalf(const I8& v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+MURAVEL_LANES F8 joined(const F4& low, const F4& high) { return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7); }
+MURAVEL_LANES I8 joined(const I4& low, const I4& high) { return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7); }
+MURAVEL_LANES bool anyLane(const I8& mask) { return __builtin_ia32_movmskps256((F8)mask) != 0; }
 
 // tanf of eight values, reduced as above: the library's kernel on the
 // reduced value and its tail.
-MURAVEL_LANES void tanLanes(const float* in, const float* head, const float* tail, const int32_t* n, float* out) {
-    const F8 x = load<F8>(in);
+MURAVEL_LANES F8 tanLanes(const F8& x, const F8& head, const F8& tail, const I8& n) {
     const I8 ix = bitsOf(x) & 0x7fffffff;
     const I8 unreduced = ix <= 0x3f490fda;
     const F8 zero = F8{};
     const F8 one = splat(1.0f);
-    F8 y0 = pick(unreduced, x, load<F8>(head));
-    F8 y1 = pick(unreduced, zero, load<F8>(tail));
-    const I8 iy = pick(unreduced, I8{} + 1, 1 - ((load<I8>(n) & 1) << 1));
+    F8 y0 = pick(unreduced, x, head);
+    F8 y1 = pick(unreduced, zero, tail);
+    const I8 iy = pick(unreduced, I8{} + 1, 1 - ((n & 1) << 1));
     const F8 iyf = __builtin_convertvector(iy, F8);
 
     const I8 khx = bitsOf(y0);
@@ -216,7 +235,7 @@ MURAVEL_LANES void tanLanes(const float* in, const float* head, const float* tai
     result = pick(far, farResult, result);
     result = pick(nearQuarterLane, nearQuarter, result);
     result = pick(kix < 0x39000000, tiny, result);
-    store(out, result);
+    return result;
 }
 
 #pragma GCC diagnostic pop
@@ -229,33 +248,188 @@ void atanVector(const float* in, float* out) {
 }
 
 void tanVector(const float* in, float* out) {
-    float given[kMathBlock], value[kMathBlock], head[kMathBlock], tail[kMathBlock];
-    int32_t n[kMathBlock], elsewhere[kMathBlock];
-    std::memcpy(given, in, sizeof given);
-    // The library's own slow cases: infinities, NaNs, 120 and beyond.
-    for (size_t i = 0; i < kMathBlock; i += 8) {
-        const I8 bits = load<I8>(given + i);
-        store(elsewhere + i, ((bits >> 20) & 0x7ff) >= 0x42f);
+    // Every input is read before any result is written: in and out may be
+    // the same array.
+    F8 value[2];
+    const F8 given[2] = {load<F8>(in), load<F8>(in + 8)};
+    bool slow = false;
+    for (size_t h = 0; h < 2; ++h) {
+        // The library's own slow cases: infinities, NaNs, 120 and beyond.
+        const I8 elsewhere = ((bitsOf(given[h]) >> 20) & 0x7ff) >= 0x42f;
+        slow |= anyLane(elsewhere);
+        F4 head[2], tail[2];
+        I4 n[2];
+        reduceQuarter(lowHalf(given[h]), lowHalf(elsewhere), head[0], tail[0], n[0]);
+        reduceQuarter(highHalf(given[h]), highHalf(elsewhere), head[1], tail[1], n[1]);
+        value[h] = tanLanes(given[h], joined(head[0], head[1]), joined(tail[0], tail[1]), joined(n[0], n[1]));
     }
-    for (size_t i = 0; i < kMathBlock; i += 4) reduceQuarter(given + i, elsewhere + i, head + i, tail + i, n + i);
-    for (size_t i = 0; i < kMathBlock; i += 8) tanLanes(given + i, head + i, tail + i, n + i, value + i);
-    for (size_t i = 0; i < kMathBlock; ++i)
-        if (elsewhere[i] != 0) value[i] = std::tan(given[i]);
-    std::memcpy(out, value, sizeof value);
+    store(out, value[0]);
+    store(out + 8, value[1]);
+    if (!slow) return;
+    float x[kMathBlock];
+    store(x, given[0]);
+    store(x + 8, given[1]);
+    for (size_t i = 0; i < kMathBlock; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &x[i], sizeof bits);
+        if (((bits >> 20) & 0x7ff) >= 0x42f) out[i] = std::tan(x[i]);
+    }
 }
 
+#pragma GCC pop_options
+
+// The sine and cosine are the library's build for processors with fused
+// multiply-adds: double precision throughout, every product-and-sum of its
+// polynomials one fused operation.
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+using L4 = int64_t __attribute__((vector_size(32)));
+
+MURAVEL_LANES D4 fused(const D4& a, const D4& b, const D4& c) { return __builtin_ia32_vfmaddpd256(a, b, c); }
+MURAVEL_LANES D4 pick(const L4& mask, const D4& yes, const D4& no) {
+    return (D4)((mask & (L4)yes) | (~mask & (L4)no));
+}
+MURAVEL_LANES D4 doubleOf(uint64_t bits) {
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return D4{} + v;
+}
+
+// The lanes below 120 in magnitude, NaNs not among them: the rest go to the
+// library's slow path.
+MURAVEL_LANES D4 magnitudeOf(const D4& x) { return (D4)((L4)x & 0x7fffffffffffffff); }
+MURAVEL_LANES L4 withinReach(const D4& magnitude) { return magnitude < 120.0; }
+MURAVEL_LANES bool anyLane(const L4& mask) { return __builtin_ia32_movmskpd256((D4)mask) != 0; }
+
+// sinf and cosf of four values below 120 in magnitude, in double precision
+// throughout. Below 0.75 the value goes in as it stands; from there it is
+// reduced by the nearest multiple n of pi/2 in one fused step, n worked out
+// as the library works it out (its quarter-turn count, truncated, shifted by
+// 24 bits), and the quadrant n picks the sign of the reduced value, the sign
+// of the cosine polynomial and which polynomial is the sine. Below 0x1.ep-13
+// the sine is the value itself and the cosine 1. Says whether any lane is
+// 120 or more, infinite or NaN: those lanes come out undefined, for the
+// library call.
+MURAVEL_LANES L4 sinCosLanes(const F4& in, F4& sine, F4& cosine) {
+    const D4 given = __builtin_convertvector(in, D4);
+    const D4 magnitude = magnitudeOf(given);
+    const L4 within = withinReach(magnitude);
+    const L4 unreduced = magnitude < 0.75;
+    const L4 tiny = magnitude < 0x1.ep-13;
+    const D4 x = pick(within, given, D4{});
+
+    const D4 truncated = __builtin_ia32_roundpd256(x * doubleOf(0x41645f306dc9c883), 0x0b);
+    const D4 n = pick(unreduced, D4{}, __builtin_ia32_roundpd256((truncated + 0x1p23) * 0x1p-24, 0x09));
+    const D4 reduced = pick(unreduced, x, fused(-n, doubleOf(0x3ff921fb54442d18), x));
+    // n's lowest bits, read from the mantissa of n + 1.5 * 2^52.
+    const L4 bits = (L4)(n + 0x1.8p52);
+    const L4 quadrant = bits & 3;
+    const D4 xs = pick((quadrant == 1) | (quadrant == 2), -reduced, reduced);
+
+    const D4 x2 = reduced * reduced;
+    const D4 x3 = x2 * xs;
+    const D4 x4 = x2 * x2;
+    const D4 x5 = x2 * x3;
+    const D4 x6 = x2 * x4;
+    const D4 s = fused(fused(x2, doubleOf(0xbf2994eb3774cf24), doubleOf(0x3f81107605230bc4)), x5,
+                       fused(x3, doubleOf(0xbfc555545995a603), xs));
+    D4 c = fused(fused(x2, doubleOf(0x3ef99343027bf8c3), doubleOf(0xbf56c087e89a359d)), x6,
+                 fused(x4, doubleOf(0x3fa55553e1068f19),
+                       fused(x2, doubleOf(0xbfdffffffd0c621c), doubleOf(0x3ff0000000000000))));
+    c = pick((bits & 2) != 0, -c, c);
+
+    const L4 odd = (bits & 1) != 0;
+    sine = __builtin_convertvector(pick(tiny, x, pick(odd, c, s)), F4);
+    cosine = __builtin_convertvector(pick(tiny, D4{} + 1.0, pick(odd, s, c)), F4);
+    return ~within;
+}
+
+// The signs of sinf and cosf of four values below 120 in magnitude: the
+// quarter turn floor(x * 2/pi) the value lies in, counted from 0. Gives the
+// lanes of 120 or more, infinities and NaNs, as above.
+MURAVEL_LANES L4 sinCosSignsLanes(const F4& in, I4& sineBelowZero, I4& cosineBelowZero) {
+    const D4 given = __builtin_convertvector(in, D4);
+    const L4 within = withinReach(magnitudeOf(given));
+    const D4 turns = __builtin_ia32_roundpd256(pick(within, given, D4{}) * doubleOf(0x3fe45f306dc9c883), 0x09);
+    const L4 quarter = (L4)(turns + 0x1.8p52) & 3;
+    sineBelowZero = __builtin_convertvector(quarter >= 2, I4);
+    cosineBelowZero = __builtin_convertvector((quarter == 1) | (quarter == 2), I4);
+    return ~within;
+}
+
+// The library's own slow cases: infinities, NaNs, 120 and beyond.
+bool outOfReach(float x) { return !(std::fabs(x) < 120.0f); }
+
+// Every input is read before any result is written: the input may be one of
+// the outputs.
+void sinCosVector(const float* in, float* sine, float* cosine) {
+    const F8 given[2] = {load<F8>(in), load<F8>(in + 8)};
+    F8 s[2], c[2];
+    L4 elsewhere = L4{};
+    for (size_t h = 0; h < 2; ++h) {
+        F4 low[2], high[2];
+        elsewhere |= sinCosLanes(lowHalf(given[h]), low[0], low[1]);
+        elsewhere |= sinCosLanes(highHalf(given[h]), high[0], high[1]);
+        s[h] = joined(low[0], high[0]);
+        c[h] = joined(low[1], high[1]);
+    }
+    store(sine, s[0]);
+    store(sine + 8, s[1]);
+    store(cosine, c[0]);
+    store(cosine + 8, c[1]);
+    if (!anyLane(elsewhere)) return;
+    float x[kMathBlock];
+    store(x, given[0]);
+    store(x + 8, given[1]);
+    for (size_t i = 0; i < kMathBlock; ++i) {
+        if (!outOfReach(x[i])) continue;
+        sine[i] = std::sin(x[i]);
+        cosine[i] = std::cos(x[i]);
+    }
+}
+
+void sinCosSignsVector(const float* in, int32_t* sineBelowZero, int32_t* cosineBelowZero) {
+    const F8 given[2] = {load<F8>(in), load<F8>(in + 8)};
+    I8 s[2], c[2];
+    L4 elsewhere = L4{};
+    for (size_t h = 0; h < 2; ++h) {
+        I4 low[2], high[2];
+        elsewhere |= sinCosSignsLanes(lowHalf(given[h]), low[0], low[1]);
+        elsewhere |= sinCosSignsLanes(highHalf(given[h]), high[0], high[1]);
+        s[h] = joined(low[0], high[0]);
+        c[h] = joined(low[1], high[1]);
+    }
+    store(sineBelowZero, s[0]);
+    store(sineBelowZero + 8, s[1]);
+    store(cosineBelowZero, c[0]);
+    store(cosineBelowZero + 8, c[1]);
+    if (!anyLane(elsewhere)) return;
+    float x[kMathBlock];
+    store(x, given[0]);
+    store(x + 8, given[1]);
+    for (size_t i = 0; i < kMathBlock; ++i) {
+        if (!outOfReach(x[i])) continue;
+        sineBelowZero[i] = std::sin(x[i]) < 0.0f ? -1 : 0;
+        cosineBelowZero[i] = std::cos(x[i]) < 0.0f ? -1 : 0;
+    }
+}
+
+#pragma GCC diagnostic pop
 #pragma GCC pop_options
 
 // Values at and beside every boundary between the two algorithms' branches,
 // both signs, and a spread over the whole range of bit patterns.
 bool vectorFormsAgree() {
     const uint32_t edges[] = {0x00000000, 0x00000001, 0x00800000, 0x30ffffff, 0x31000000, 0x38ffffff, 0x39000000,
-                              0x3edfffff, 0x3ee00000, 0x3f2ca13f, 0x3f2ca140, 0x3f2fffff, 0x3f300000, 0x3f490fd8,
-                              0x3f490fda, 0x3f490fdb, 0x3f97ffff, 0x3f980000, 0x3fc90fda, 0x3fc90fdb, 0x401bffff,
+                              0x396fffff, 0x39700000, 0x3edfffff, 0x3ee00000, 0x3f2ca13f, 0x3f2ca140, 0x3f2fffff, 0x3f300000, 0x3f490fd8,
+                              0x3f490fda, 0x3f490fdb, 0x3f3fffff, 0x3f400000, 0x3f97ffff, 0x3f980000, 0x3fc90fda, 0x3fc90fdb, 0x401bffff,
                               0x401c0000, 0x40490fdb, 0x42effffe, 0x42f00000, 0x4bffffff, 0x4c000000, 0x7f7fffff,
                               0x7f800000, 0x7fc00000, 0x7f800001};
     constexpr size_t kSpread = 2048;
-    float x[kMathBlock], vector[kMathBlock], scalar[kMathBlock];
+    float x[kMathBlock], vector[kMathBlock], scalar[kMathBlock], vector2[kMathBlock], scalar2[kMathBlock];
     size_t filled = 0;
     auto check = [&] {
         for (size_t i = filled; i < kMathBlock; ++i) x[i] = 0.0f;
@@ -265,7 +439,15 @@ bool vectorFormsAgree() {
         if (std::memcmp(vector, scalar, sizeof vector) != 0) return false;
         tanVector(x, vector);
         tanScalar(x, scalar);
-        return std::memcmp(vector, scalar, sizeof vector) == 0;
+        if (std::memcmp(vector, scalar, sizeof vector) != 0) return false;
+        sinCosVector(x, vector, vector2);
+        sinCosScalar(x, scalar, scalar2);
+        if (std::memcmp(vector, scalar, sizeof vector) != 0 || std::memcmp(vector2, scalar2, sizeof vector2) != 0)
+            return false;
+        int32_t signs[4][kMathBlock];
+        sinCosSignsVector(x, signs[0], signs[1]);
+        sinCosSignsScalar(x, signs[2], signs[3]);
+        return std::memcmp(signs[0], signs[2], sizeof signs[0]) == 0 && std::memcmp(signs[1], signs[3], sizeof signs[1]) == 0;
     };
     auto add = [&](uint32_t bits) {
         std::memcpy(&x[filled++], &bits, sizeof(float));
@@ -283,7 +465,7 @@ bool vectorFormsAgree() {
 // The processor can run the vector forms, and the library is the one they
 // were read from.
 bool checkedMachine() {
-    if (!__builtin_cpu_supports("avx2")) return false;
+    if (!vectorMathBuiltIn()) return false;
     const char* running = gnu_get_libc_version();
     for (const char* version : kCheckedLibraryVersions)
         if (std::strcmp(running, version) == 0) return true;
@@ -297,7 +479,7 @@ bool vectorMathChecked() {
 
 } // namespace
 
-bool vectorMathBuiltIn() { return __builtin_cpu_supports("avx2"); }
+bool vectorMathBuiltIn() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
 bool vectorMathInUse() { return vectorMathChecked(); }
 void atanBlockVector(const float* x, float* out) {
     if (vectorMathBuiltIn())
@@ -310,6 +492,34 @@ void tanBlockVector(const float* x, float* out) {
         tanVector(x, out);
     else
         tanScalar(x, out);
+}
+
+void sinCosBlockVector(const float* x, float* sine, float* cosine) {
+    if (vectorMathBuiltIn())
+        sinCosVector(x, sine, cosine);
+    else
+        sinCosScalar(x, sine, cosine);
+}
+
+void sinCosSignsBlockVector(const float* x, int32_t* sineBelowZero, int32_t* cosineBelowZero) {
+    if (vectorMathBuiltIn())
+        sinCosSignsVector(x, sineBelowZero, cosineBelowZero);
+    else
+        sinCosSignsScalar(x, sineBelowZero, cosineBelowZero);
+}
+
+void sinCosSignsBlock(const float* x, int32_t* sineBelowZero, int32_t* cosineBelowZero) {
+    if (vectorMathChecked())
+        sinCosSignsVector(x, sineBelowZero, cosineBelowZero);
+    else
+        sinCosSignsScalar(x, sineBelowZero, cosineBelowZero);
+}
+
+void sinCosBlock(const float* x, float* sine, float* cosine) {
+    if (vectorMathChecked())
+        sinCosVector(x, sine, cosine);
+    else
+        sinCosScalar(x, sine, cosine);
 }
 
 void atanBlock(const float* x, float* out) {
@@ -334,6 +544,14 @@ void atanBlockVector(const float* x, float* out) { atanScalar(x, out); }
 void tanBlockVector(const float* x, float* out) { tanScalar(x, out); }
 void atanBlock(const float* x, float* out) { atanScalar(x, out); }
 void tanBlock(const float* x, float* out) { tanScalar(x, out); }
+void sinCosBlockVector(const float* x, float* sine, float* cosine) { sinCosScalar(x, sine, cosine); }
+void sinCosBlock(const float* x, float* sine, float* cosine) { sinCosScalar(x, sine, cosine); }
+void sinCosSignsBlockVector(const float* x, int32_t* sineBelowZero, int32_t* cosineBelowZero) {
+    sinCosSignsScalar(x, sineBelowZero, cosineBelowZero);
+}
+void sinCosSignsBlock(const float* x, int32_t* sineBelowZero, int32_t* cosineBelowZero) {
+    sinCosSignsScalar(x, sineBelowZero, cosineBelowZero);
+}
 
 #endif
 

@@ -138,45 +138,72 @@ PathTable tableOf(const PlacementSearch& search, Placement placement) {
     return computePathTable(placementGeometry(search, placement));
 }
 
+// The frequencies of a band and their gains for each surface treatment, in
+// blocks of kResponseBlock lanes; lanes past the band's end hold frequency
+// and gains of 0, so every wave they are given is a wave of nothing.
+class BandLanes {
+public:
+    explicit BandLanes(const SweepGrid& band) : points_(band.size()), blocks_((band.size() + kResponseBlock - 1) / kResponseBlock) {
+        const size_t lanes = blocks_ * kResponseBlock;
+        frequency_.assign(lanes, 0.0f);
+        for (auto& gains : gains_) gains.assign(lanes, 0.0f);
+        for (size_t j = 0; j < points_; ++j) {
+            frequency_[j] = band.frequency[j];
+            for (SurfaceTreatment surface : {SurfaceTreatment::Hard, SurfaceTreatment::Carpeted, SurfaceTreatment::Draped})
+                gains_[size_t(surface)][j] = band.gains[j].of(surface);
+        }
+    }
+    size_t points() const { return points_; }
+    size_t blocks() const { return blocks_; }
+    const float* frequency(size_t block) const { return &frequency_[block * kResponseBlock]; }
+    const float* gains(SurfaceTreatment surface, size_t block) const {
+        return &gains_[size_t(surface)][block * kResponseBlock];
+    }
+
+private:
+    size_t points_, blocks_;
+    std::vector<float> frequency_;
+    std::vector<float> gains_[3];
+};
+
 // The running sums of one room at every frequency of the band, and the
 // waves that join them.
 class BandSums {
 public:
-    explicit BandSums(const SweepGrid& band) : band_(band), sums_(band.size()) {}
+    explicit BandSums(const BandLanes& band) : band_(band), sums_(band.blocks()) {}
 
     // Sums that hold nothing yet.
-    void clear() { std::fill(sums_.begin(), sums_.end(), PolarSum{}); }
+    void clear() { std::fill(sums_.begin(), sums_.end(), PolarBlock{}); }
     void copyFrom(const BandSums& other) { std::copy(other.sums_.begin(), other.sums_.end(), sums_.begin()); }
 
     // Adds a path at every frequency, as responseBlock adds it.
     void add(const PathEntry& path, bool phaseNeeded) {
-        float termGain[kResponseBlock], termPhase[kResponseBlock];
-        for (size_t done = 0; done < sums_.size(); done += kResponseBlock) {
-            const size_t lanes = std::min(kResponseBlock, sums_.size() - done);
-            for (size_t j = 0; j < lanes; ++j) {
-                termGain[j] = band_.gains[done + j].of(path.surface);
-                termPhase[j] = path.pathDifference * twoPi * band_.frequency[done + j] / speedOfSound;
-            }
-            addPathToBlock(lanes, &sums_[done], termGain, termPhase, phaseNeeded);
+        alignas(32) float termPhase[kResponseBlock];
+        const float turn = path.pathDifference * twoPi;
+        for (size_t b = 0; b < sums_.size(); ++b) {
+            const float* frequency = band_.frequency(b);
+            for (size_t j = 0; j < kResponseBlock; ++j) termPhase[j] = turn * frequency[j] / speedOfSound;
+            addPathToPolarBlock(sums_[b], band_.gains(path.surface, b), termPhase, phaseNeeded);
         }
     }
 
     // The levels of the sums, as the sweep turns magnitudes into levels.
     void levels(float* level_db) const {
-        for (size_t j = 0; j < sums_.size(); ++j) level_db[j] = levelDbOf(sums_[j].magnitude);
+        for (size_t j = 0; j < band_.points(); ++j)
+            level_db[j] = levelDbOf(sums_[j / kResponseBlock].magnitude[j % kResponseBlock]);
     }
 
 private:
-    const SweepGrid& band_;
-    std::vector<PolarSum> sums_;
+    const BandLanes& band_;
+    std::vector<PolarBlock> sums_;
 };
 
 // What one thread keeps: the sums after the floor for the floor distance it
 // last worked on, after the side wall for its row, the row's spreads, and the
 // best placements it has seen.
 struct RowWorker {
-    RowWorker(const SweepGrid& band, int32_t rears, size_t top)
-        : afterFloor(band), afterSide(band), sums(band), level(band.size()), spreads(size_t(rears)), best(top) {}
+    RowWorker(const BandLanes& band, int32_t rears, size_t top)
+        : afterFloor(band), afterSide(band), sums(band), level(band.points()), spreads(size_t(rears)), best(top) {}
 
     BandSums afterFloor, afterSide, sums;
     int32_t floorDone = -1;
@@ -294,8 +321,9 @@ SearchResult searchPlacements(const PlacementSearch& search, unsigned jobs, size
     std::vector<std::unique_ptr<RowWorker>> workers;
     // A heap never holds more than the grid.
     const size_t kept = size_t(std::min<int64_t>(int64_t(std::min<size_t>(top, size_t(INT64_MAX))), total));
+    const BandLanes lanes(result.band);
     for (unsigned t = 0; t < threads; ++t) {
-        workers.push_back(std::make_unique<RowWorker>(result.band, rears, kept));
+        workers.push_back(std::make_unique<RowWorker>(lanes, rears, kept));
         workers.back()->text.reserve(rowText);
     }
 

@@ -166,116 +166,97 @@ namespace {
 using F8 = float __attribute__((vector_size(32)));
 using I8 = int32_t __attribute__((vector_size(32)));
 
-inline __attribute__((always_inline)) F8 pick(I8 mask, F8 yes, F8 no) {
-    return (F8)((mask & (I8)yes) | (~mask & (I8)no));
+#define MURAVEL_SUM_LANES inline __attribute__((always_inline))
+
+MURAVEL_SUM_LANES F8 pick(I8 mask, F8 yes, F8 no) { return (F8)((mask & (I8)yes) | (~mask & (I8)no)); }
+MURAVEL_SUM_LANES F8 squareRoot(F8 v) { return __builtin_ia32_sqrtps256(v); }
+
+MURAVEL_SUM_LANES F8 load8(const float* p) {
+    F8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+MURAVEL_SUM_LANES I8 load8(const int32_t* p) {
+    I8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class V>
+MURAVEL_SUM_LANES void store8(void* p, const V& v) {
+    std::memcpy(p, &v, sizeof v);
 }
 
-inline __attribute__((always_inline)) F8 squareRoot(F8 v) { return __builtin_ia32_sqrtps256(v); }
-
-// addPathToSums with every step but the library's sines and cosines in AVX2
-// registers of eight: the same single-precision operations in the same order
-// for each sum, the branches taken by selection. The sines and cosines are
-// still called value by value, as addPathToSums calls them.
-void addPathToSumsInVectors(size_t n, PolarSum* sums, const float* termGain, const float* termPhase,
-                            bool phaseNeeded) {
+// addPathToSums for the 16 lanes of a block in AVX2 registers of eight: the
+// same single-precision operations in the same order for each sum, the
+// branches taken by selection, the library's functions 16 at a time from
+// BlockMath. Nothing is gathered or scattered: the block keeps magnitudes
+// and phases apart.
+void addPathToLanes(PolarBlock& sums, const float* termGain, const float* termPhase, bool phaseNeeded) {
     constexpr size_t B = kResponseBlock;
-    alignas(32) float m[B], p[B], g[B], t[B], offset[B], cosOffset[B], sinOffset[B], phase[B], q[B];
-    alignas(32) int32_t skipLane[B];
-    bool skip[B];
-    for (size_t j = 0; j < B; ++j) {
-        // Lanes beyond n hold a sum of 1 and a wave of nothing.
-        m[j] = j < n ? sums[j].magnitude : 1.0f;
-        p[j] = j < n ? sums[j].phase : 0.0f;
-        g[j] = j < n ? termGain[j] : 0.0f;
-        t[j] = j < n ? termPhase[j] : 0.0f;
-    }
+    alignas(32) float offset[B], cosOffset[B], sinOffset[B], phase[B], q[B];
+    alignas(32) int32_t skipLane[B], sineBelowZero[B], cosineBelowZero[B];
     for (size_t h = 0; h < B; h += 8) {
-        F8 vm, vp, vg, vt;
-        std::memcpy(&vm, m + h, 32);
-        std::memcpy(&vp, p + h, 32);
-        std::memcpy(&vg, g + h, 32);
-        std::memcpy(&vt, t + h, 32);
-        const I8 vskip = (vt == 0.0f) & (vm == 0.0f) & (vp == 0.0f) & (vg >= nearZeroBound);
-        const F8 voffset = vt - vp;
-        std::memcpy(skipLane + h, &vskip, 32);
-        std::memcpy(offset + h, &voffset, 32);
+        const F8 vm = load8(sums.magnitude + h), vp = load8(sums.phase + h), vg = load8(termGain + h),
+                 vt = load8(termPhase + h);
+        // A wave at phase 0 joining an empty sum (the direct sound) leaves
+        // exactly its own magnitude at phase 0.
+        store8(skipLane + h, (vt == 0.0f) & (vm == 0.0f) & (vp == 0.0f) & (vg >= nearZeroBound));
+        store8(offset + h, vt - vp);
     }
-    for (size_t j = 0; j < B; ++j) {
-        skip[j] = skipLane[j] != 0;
-        cosOffset[j] = 0.0f;
-        sinOffset[j] = 0.0f;
-    }
-    for (size_t j = 0; j < n; ++j) {
-        if (skip[j]) continue;
-        cosOffset[j] = std::cos(offset[j]);
-        if (phaseNeeded) sinOffset[j] = std::sin(offset[j]);
-    }
+    sinCosBlock(offset, sinOffset, cosOffset);
 
-    alignas(32) int32_t nearZeroLane[B], negativeLane[B];
     if (phaseNeeded) {
         alignas(32) float arctangent[B];
+        alignas(32) int32_t nearZeroLane[B], negativeLane[B];
         for (size_t h = 0; h < B; h += 8) {
-            F8 vm, vg, vc, vs;
-            I8 vskip;
-            std::memcpy(&vm, m + h, 32);
-            std::memcpy(&vg, g + h, 32);
-            std::memcpy(&vc, cosOffset + h, 32);
-            std::memcpy(&vs, sinOffset + h, 32);
-            std::memcpy(&vskip, skipLane + h, 32);
+            const I8 vskip = load8(skipLane + h);
+            const F8 vm = load8(sums.magnitude + h), vg = load8(termGain + h);
+            const F8 vc = pick(vskip, F8{}, load8(cosOffset + h)), vs = pick(vskip, F8{}, load8(sinOffset + h));
+            store8(cosOffset + h, vc);
+            store8(sinOffset + h, vs);
+            // In the frame of the old sum, a is the new sum's part in phase with it.
             const F8 a = vm + vg * vc;
             const I8 nearZero = (a > -nearZeroBound) & (a < nearZeroBound);
-            const I8 negative = a < 0.0f;
-            const F8 ratio = pick(nearZero, F8{}, vs / a * vg);
-            const F8 argument = pick(vskip | nearZero, F8{}, ratio);
-            std::memcpy(nearZeroLane + h, &nearZero, 32);
-            std::memcpy(negativeLane + h, &negative, 32);
-            std::memcpy(arctangent + h, &argument, 32);
+            store8(nearZeroLane + h, nearZero);
+            store8(negativeLane + h, a < 0.0f);
+            store8(arctangent + h, pick(vskip | nearZero, F8{}, vs / a * vg));
         }
         atanBlock(arctangent, arctangent);
         for (size_t h = 0; h < B; h += 8) {
-            F8 vp, vs, at;
-            I8 nearZero, negative;
-            std::memcpy(&vp, p + h, 32);
-            std::memcpy(&vs, sinOffset + h, 32);
-            std::memcpy(&at, arctangent + h, 32);
-            std::memcpy(&nearZero, nearZeroLane + h, 32);
-            std::memcpy(&negative, negativeLane + h, 32);
+            const F8 vp = load8(sums.phase + h), vs = load8(sinOffset + h);
             const F8 quarter = pick(vs > 0.0f, vp + halfPi, vp - halfPi);
-            const F8 turned = vp + at;
-            const F8 across = pick(negative, turned + pi, turned);
-            const F8 vphase = pick(nearZero, quarter, across);
-            std::memcpy(phase + h, &vphase, 32);
+            const F8 turned = vp + load8(arctangent + h);
+            const F8 across = pick(load8(negativeLane + h), turned + pi, turned);
+            store8(phase + h, pick(load8(nearZeroLane + h), quarter, across));
         }
+    } else {
+        for (size_t h = 0; h < B; h += 8) store8(cosOffset + h, pick(load8(skipLane + h), F8{}, load8(cosOffset + h)));
     }
 
-    alignas(32) float magnitude[B];
     for (size_t h = 0; h < B; h += 8) {
-        F8 vm, vg, vc;
-        I8 vskip;
-        std::memcpy(&vm, m + h, 32);
-        std::memcpy(&vg, g + h, 32);
-        std::memcpy(&vc, cosOffset + h, 32);
-        std::memcpy(&vskip, skipLane + h, 32);
+        const I8 vskip = load8(skipLane + h);
+        const F8 vm = load8(sums.magnitude + h), vg = load8(termGain + h), vc = load8(cosOffset + h);
+        // The law of cosines, the squares as plain products.
         const F8 alone = squareRoot(vg * vg);
         const F8 s = (vm * vm + vg * vg) + (((vc * 2.0f) * vm) * vg);
         const F8 joined = pick(s < 0.0f, F8{}, squareRoot(pick(s < 0.0f, F8{}, s)));
-        F8 vmag = pick(vskip, alone, joined);
-        vmag = pick(vmag < 1.0f, F8{} + 1.0f, vmag);
-        std::memcpy(magnitude + h, &vmag, 32);
+        F8 magnitude = pick(vskip, alone, joined);
+        // A partial sum that all but cancels goes on from magnitude 1.
+        magnitude = pick(magnitude < 1.0f, F8{} + 1.0f, magnitude);
+        store8(sums.magnitude + h, magnitude);
     }
-    for (size_t j = 0; j < n; ++j) sums[j].magnitude = magnitude[j];
     if (!phaseNeeded) return;
 
-    for (size_t j = 0; j < B; ++j) q[j] = skip[j] || j >= n ? 0.0f : phase[j];
+    // Back into range through the tangent, then onto the half circle the
+    // cosine and sine say the phase belongs to.
+    for (size_t h = 0; h < B; h += 8) store8(q + h, pick(load8(skipLane + h), F8{}, load8(phase + h)));
+    sinCosSignsBlock(q, sineBelowZero, cosineBelowZero);
     tanBlock(q, q);
     atanBlock(q, q);
-    for (size_t j = 0; j < n; ++j) {
-        if (skip[j]) {
-            sums[j].phase = 0.0f;
-            continue;
-        }
-        if (std::cos(phase[j]) < 0.0f) q[j] = std::sin(phase[j]) < 0.0f ? q[j] - pi : q[j] + pi;
-        sums[j].phase = q[j];
+    for (size_t h = 0; h < B; h += 8) {
+        const F8 vq = load8(q + h);
+        const F8 turned = pick(load8(cosineBelowZero + h), pick(load8(sineBelowZero + h), vq - pi, vq + pi), vq);
+        store8(sums.phase + h, pick(load8(skipLane + h), F8{}, turned));
     }
 }
 
@@ -285,14 +266,20 @@ void addPathToSumsInVectors(size_t n, PolarSum* sums, const float* termGain, con
 } // namespace
 #endif
 
-void addPathToBlock(size_t count, PolarSum* sums, const float* termGain, const float* termPhase, bool phaseNeeded) {
+void addPathToPolarBlock(PolarBlock& sums, const float* termGain, const float* termPhase, bool phaseNeeded) {
 #if MURAVEL_VECTOR_SUMS
     if (vectorMathInUse()) {
-        addPathToSumsInVectors(count, sums, termGain, termPhase, phaseNeeded);
+        addPathToLanes(sums, termGain, termPhase, phaseNeeded);
         return;
     }
 #endif
-    addPathToSums<BlockCalls>(count, sums, termGain, termPhase, phaseNeeded);
+    PolarSum lanes[kResponseBlock];
+    for (size_t j = 0; j < kResponseBlock; ++j) lanes[j] = {sums.magnitude[j], sums.phase[j]};
+    addPathToSums<BlockCalls>(kResponseBlock, lanes, termGain, termPhase, phaseNeeded);
+    for (size_t j = 0; j < kResponseBlock; ++j) {
+        sums.magnitude[j] = lanes[j].magnitude;
+        sums.phase[j] = lanes[j].phase;
+    }
 }
 
 void responseBlock(const PathTable& table, size_t count, const float* frequency, const TermGains* gains,

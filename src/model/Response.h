@@ -54,12 +54,6 @@ struct PolarSum {
 // was, since nothing reads it.
 void addPathToSum(PolarSum& sum, float termGain, float termPhase, bool phaseNeeded = true);
 
-// addPathToSum for count sums at once (count at most kResponseBlock), each
-// with its own wave: the same values, the arctangents and tangents worked
-// out 16 at a time in vector code (BlockMath), for a search that adds the
-// same few paths to many sums.
-void addPathToBlock(size_t count, PolarSum* sums, const float* termGain, const float* termPhase, bool phaseNeeded);
-
 // The magnitude of the sum of the summed paths at f Hz, at least 1.0: each
 // path added in table order to the running sum in polar form.
 float responseAt(float frequency, const PathTable& table);
@@ -72,6 +66,21 @@ float responseAt(float frequency, const PathTable& table, const TermGains& gains
 inline constexpr size_t kResponseBlock = 16;
 void responseBlock(const PathTable& table, size_t count, const float* frequency, const TermGains* gains,
                    float* sumMagnitude);
+
+// The running sums of kResponseBlock frequencies side by side, magnitudes
+// and phases each in an array of their own: the form a search keeps its sums
+// in, so that vector code reads and writes them whole.
+struct PolarBlock {
+    alignas(32) float magnitude[kResponseBlock] = {};
+    alignas(32) float phase[kResponseBlock] = {};
+};
+
+// addPathToSum for every lane of the block, each with its own wave: the same
+// values, the library's functions worked out 16 at a time in vector code
+// (BlockMath), for a search that adds the same few paths to many sums. A
+// lane that holds no frequency takes a wave of gain 0 at phase 0; what it
+// holds afterwards is defined but means nothing.
+void addPathToPolarBlock(PolarBlock& sums, const float* termGain, const float* termPhase, bool phaseNeeded);
 
 // 20 ln(magnitude) / 2.3026 - 30, in that order.
 inline float levelDbOf(float sumMagnitude) { return 20.0f * std::log(sumMagnitude) / ln10 + levelOffset; }

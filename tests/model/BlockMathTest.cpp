@@ -44,14 +44,53 @@ struct Mismatch {
     uint32_t input, vector, library;
 };
 
+// The library's value of each function, value by value; sinf and cosf once
+// apart and once from sincosf, since a compiler may join a sine and a cosine
+// of the same value into that one call.
+struct LibraryFunction {
+    const char* name;
+    void (*library)(const float* x, float* out);
+    void (*vector)(const float* x, float* out);
+};
+
+void sineOfSinCos(const float* x, float* out) {
+    float cosine;
+    for (size_t i = 0; i < model::kMathBlock; ++i) sincosf(x[i], &out[i], &cosine);
+}
+void cosineOfSinCos(const float* x, float* out) {
+    float sine;
+    for (size_t i = 0; i < model::kMathBlock; ++i) sincosf(x[i], &sine, &out[i]);
+}
+void vectorSine(const float* x, float* out) {
+    float cosine[model::kMathBlock];
+    model::sinCosBlockVector(x, out, cosine);
+}
+void vectorCosine(const float* x, float* out) {
+    float sine[model::kMathBlock];
+    model::sinCosBlockVector(x, sine, out);
+}
+
+const LibraryFunction kFunctions[] = {
+    {"atan", [](const float* x, float* out) { for (size_t i = 0; i < model::kMathBlock; ++i) out[i] = std::atan(x[i]); },
+     model::atanBlockVector},
+    {"tan", [](const float* x, float* out) { for (size_t i = 0; i < model::kMathBlock; ++i) out[i] = std::tan(x[i]); },
+     model::tanBlockVector},
+    {"sin", [](const float* x, float* out) { for (size_t i = 0; i < model::kMathBlock; ++i) out[i] = std::sin(x[i]); },
+     vectorSine},
+    {"cos", [](const float* x, float* out) { for (size_t i = 0; i < model::kMathBlock; ++i) out[i] = std::cos(x[i]); },
+     vectorCosine},
+    {"sin of sincos", sineOfSinCos, vectorSine},
+    {"cos of sincos", cosineOfSinCos, vectorCosine},
+};
+
 } // namespace
 
 // Every one of the 2^32 single-precision bit patterns, NaNs and infinities
-// included, through both vector forms, compared bit for bit with the
-// library's atanf and tanf. Every processor the process may use takes part,
-// each thread held to its own, so a processor that computed differently
-// would show.
-TEST(BlockMath, EveryFloatGivesTheLibrarysArctangentAndTangentBitForBit) {
+// included, through every vector form, compared bit for bit with the
+// library's atanf, tanf, sinf, cosf and sincosf. Every processor the process
+// may use takes part, each thread held to its own, so a processor that
+// computed differently would show.
+TEST(BlockMath, EveryFloatGivesTheLibrarysValuesBitForBit) {
     if (!model::vectorMathBuiltIn()) GTEST_SKIP() << "this build has no vector forms; the blocks call the library";
     constexpr uint64_t kInputs = uint64_t(1) << 32;
     constexpr uint64_t kChunk = uint64_t(1) << 20;
@@ -71,22 +110,16 @@ TEST(BlockMath, EveryFloatGivesTheLibrarysArctangentAndTangentBitForBit) {
         for (uint64_t chunk; (chunk = nextChunk.fetch_add(1)) < kInputs / kChunk;) {
             for (uint64_t first = chunk * kChunk; first < (chunk + 1) * kChunk; first += model::kMathBlock) {
                 for (size_t i = 0; i < model::kMathBlock; ++i) x[i] = floatOfBits(uint32_t(first + i));
-                for (int function = 0; function < 2; ++function) {
-                    if (function == 0) {
-                        model::atanBlockVector(x, vector);
-                        for (size_t i = 0; i < model::kMathBlock; ++i) library[i] = std::atan(x[i]);
-                    } else {
-                        model::tanBlockVector(x, vector);
-                        for (size_t i = 0; i < model::kMathBlock; ++i) library[i] = std::tan(x[i]);
-                    }
+                for (const LibraryFunction& function : kFunctions) {
+                    function.vector(x, vector);
+                    function.library(x, library);
                     if (std::memcmp(vector, library, sizeof vector) == 0) continue;
                     for (size_t i = 0; i < model::kMathBlock; ++i) {
                         if (bitsOf(vector[i]) == bitsOf(library[i])) continue;
                         mismatches.fetch_add(1);
                         const std::lock_guard lock(mutex);
                         if (firstFew.size() < 10)
-                            firstFew.push_back({function == 0 ? "atan" : "tan", uint32_t(first + i),
-                                                bitsOf(vector[i]), bitsOf(library[i])});
+                            firstFew.push_back({function.name, uint32_t(first + i), bitsOf(vector[i]), bitsOf(library[i])});
                     }
                 }
                 done += model::kMathBlock;
@@ -117,4 +150,11 @@ TEST(BlockMath, TheBlocksGiveTheLibrarysValuesInPlace) {
     std::memcpy(block, values, sizeof block);
     model::tanBlock(block, block);
     for (size_t i = 0; i < model::kMathBlock; ++i) EXPECT_EQ(bitsOf(block[i]), bitsOf(std::tan(values[i]))) << values[i];
+    float cosine[model::kMathBlock];
+    std::memcpy(block, values, sizeof block);
+    model::sinCosBlock(block, block, cosine);
+    for (size_t i = 0; i < model::kMathBlock; ++i) {
+        EXPECT_EQ(bitsOf(block[i]), bitsOf(std::sin(values[i]))) << values[i];
+        EXPECT_EQ(bitsOf(cosine[i]), bitsOf(std::cos(values[i]))) << values[i];
+    }
 }
