@@ -11,6 +11,7 @@
 #include "shell/CurveDisplay.h"
 #include "platform/Pc.h"
 #include "shell/MainMenu.h"
+#include "shell/ProgramRun.h"
 #include "shell/RoomSettings.h"
 
 using namespace muravel;
@@ -19,12 +20,8 @@ namespace {
 
 void BM_Key7ToGraph(benchmark::State& state, const char* adapter, const char* resolution) {
     using Clock = std::chrono::steady_clock;
-    platform::Pc& pc = platform::pc();
     bool shown = false;
     for (auto _ : state) {
-        pc.reset(*platform::findAdapterProfile(adapter));
-        shell::resetRunState();
-        shell::roomSettings().resolutionName = resolution;
         // M at the result-key wait leaves the graph; the clock stops before it.
         host::ScriptFrontend frontend({platform::asciiKey('M')});
         Clock::time_point finished{};
@@ -32,18 +29,17 @@ void BM_Key7ToGraph(benchmark::State& state, const char* adapter, const char* re
             finished = Clock::now();
             shown = machine.inGraphicsMode();
         };
-        pc.attach(&frontend);
+        shell::ProgramRun run(*platform::findAdapterProfile(adapter), frontend);
+        run.state().settings.resolutionName = resolution;
         const Clock::time_point start = Clock::now();
         shell::displayCurve();
-        pc.attach(nullptr);
         state.SetIterationTime(std::chrono::duration<double>(finished - start).count());
     }
     if (!shown) state.SkipWithError("key 7 showed no graph");
 }
 
 void BM_OpenGraphScreen(benchmark::State& state) {
-    platform::pc().reset(platform::defaultAdapterProfile());
-    shell::resetRunState();
+    const shell::ProgramRun run(platform::defaultAdapterProfile());
     for (auto _ : state) {
         graph::openGraphScreen(shell::legendValues(shell::roomSettings()));
         benchmark::DoNotOptimize(platform::pc().graphics().pixels.data());

@@ -34,17 +34,18 @@ PixelScreen& screen() { return pc().graphics(); }
 
 bool twoColour() { return screen().colourCount == 2; }
 
-// The canvas follows the PC: after the machine was reset or switched behind
-// its back, it starts afresh in what the PC shows, so no operation can reach
-// past the pixel memory.
-void resetState(bool graphics, platform::GraphMode mode);
-void followPc() {
-    const bool graphics = pc().inGraphicsMode();
-    const CanvasState& canvas = current->canvas;
-    if (!current->canvasStarted || canvas.graphics != graphics || (graphics && screen().mode != canvas.mode) ||
-        (graphics && (canvas.clipRight >= screen().width || canvas.clipBottom >= screen().height)))
-        resetState(graphics, screen().mode);
+void startCanvas();
+
+// The canvas's own state (text colour and cursor, last point, clip) belongs to
+// the screen the PC shows, which it reads from the machine itself: a screen
+// set up since (power-on, a mode switch behind the canvas's back) starts the
+// state afresh, so no operation can reach past the pixel memory.
+CanvasState& canvas() {
+    if (current->canvasScreen != pc().screenSetups()) startCanvas();
+    return current->canvas;
 }
+
+bool graphicsShown() { return pc().inGraphicsMode(); }
 
 // The colour number a pixel gets: in the two-colour modes every non-zero
 // number is the one foreground colour.
@@ -54,11 +55,9 @@ uint8_t pixelColour(int colour) {
     return uint8_t(colour);
 }
 
-void resetState(bool graphics, platform::GraphMode mode) {
+void startCanvas() {
     current->canvas = CanvasState{};
-    current->canvasStarted = true;
-    current->canvas.graphics = graphics;
-    current->canvas.mode = mode;
+    current->canvasScreen = pc().screenSetups();
     const PixelScreen& s = screen();
     current->canvas.textColour = uint8_t(s.colourCount == 2 ? 1 : 15);
     current->canvas.clipRight = s.width - 1;
@@ -176,7 +175,7 @@ void strokeLine(int x1, int y1, int x2, int y2, uint8_t colour, uint16_t style) 
 }
 
 void line(int x1, int y1, int x2, int y2, uint8_t colour, uint16_t style) {
-    followPc();
+    CanvasState& state = canvas();
     int64_t ax = x1, ay = y1, bx = x2, by = y2;
     if (cutToClip(ax, ay, bx, by)) {
         // From the end with the smaller x; a vertical line keeps its order.
@@ -187,8 +186,8 @@ void line(int x1, int y1, int x2, int y2, uint8_t colour, uint16_t style) {
         strokeLine(int(ax), int(ay), int(bx), int(by), colour, style);
         pc().markScreenChanged();
     }
-    current->canvas.lastX = x2;
-    current->canvas.lastY = y2;
+    state.lastX = x2;
+    state.lastY = y2;
 }
 
 // Repaints one text cell with a glyph and records it as printed.
@@ -233,30 +232,27 @@ void nextRow() {
 GraphState& graphState() { return *current; }
 void useGraphState(GraphState& state) { current = &state; }
 
-const CanvasState& canvasState() {
-    followPc();
-    return current->canvas;
-}
+const CanvasState& canvasState() { return canvas(); }
 
 void setScreenMode(platform::GraphMode mode) {
     if (!pc().setGraphicsMode(mode)) illegalFunctionCall();
-    resetState(true, mode);
+    startCanvas();
 }
 
 void setScreenMode(MenuTextMode) {
     pc().setTextMode();
-    resetState(false, platform::GraphMode::Ega640x350);
+    startCanvas();
 }
 
 void clearScreen() {
-    followPc();
-    if (!current->canvas.graphics) {
+    CanvasState& state = canvas();
+    if (!graphicsShown()) {
         textui::clearTextScreen();
         return;
     }
     PixelScreen& s = screen();
-    for (int y = current->canvas.clipTop; y <= current->canvas.clipBottom; ++y)
-        std::fill_n(&s.at(current->canvas.clipLeft, y), current->canvas.clipRight - current->canvas.clipLeft + 1, uint8_t(0));
+    for (int y = state.clipTop; y <= state.clipBottom; ++y)
+        std::fill_n(&s.at(state.clipLeft, y), state.clipRight - state.clipLeft + 1, uint8_t(0));
     // A cell wholly cleared holds nothing any more; one cleared in part
     // no longer shows its character as printed.
     for (int row = 1; row <= kTextRows; ++row) {
@@ -266,10 +262,10 @@ void clearScreen() {
             const int left = (column - 1) * s.cellWidth, top = (row - 1) * s.cellHeight;
             const int right = std::min(left + s.cellWidth, s.width) - 1;
             const int bottom = std::min(top + s.cellHeight, s.height) - 1;
-            const bool overlaps = left <= current->canvas.clipRight && right >= current->canvas.clipLeft && top <= current->canvas.clipBottom &&
-                                  bottom >= current->canvas.clipTop;
-            const bool covered = left >= current->canvas.clipLeft && right <= current->canvas.clipRight && top >= current->canvas.clipTop &&
-                                 bottom <= current->canvas.clipBottom;
+            const bool overlaps = left <= state.clipRight && right >= state.clipLeft && top <= state.clipBottom &&
+                                  bottom >= state.clipTop;
+            const bool covered = left >= state.clipLeft && right <= state.clipRight && top >= state.clipTop &&
+                                 bottom <= state.clipBottom;
             if (covered) cell = platform::GraphTextCell{};
             else if (overlaps) cell.crossed = true;
         }
@@ -278,32 +274,32 @@ void clearScreen() {
 }
 
 void setTextColour(int foreground, std::optional<int> background) {
-    followPc();
-    if (!current->canvas.graphics || twoColour()) illegalFunctionCall();
+    CanvasState& state = canvas();
+    if (!graphicsShown() || twoColour()) illegalFunctionCall();
     if (foreground < 0 || foreground > 15 || (background && (*background < 0 || *background > 15)))
         illegalFunctionCall();
-    current->canvas.textColour = uint8_t(foreground);
+    state.textColour = uint8_t(foreground);
     if (background) screen().background = uint8_t(*background);
     pc().markScreenChanged();
 }
 
 void locate(int row, int column) {
-    followPc();
+    CanvasState& state = canvas();
     if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns) illegalFunctionCall();
-    current->canvas.textRow = row;
-    current->canvas.textColumn = column;
+    state.textRow = row;
+    state.textColumn = column;
 }
 
 void printText(std::string_view text, bool newLine) {
-    followPc();
-    if (current->canvas.graphics) {
-        if (!text.empty() && current->canvas.textColumn != 1 && current->canvas.textColumn - 1 + int(text.size()) > kTextColumns) nextRow();
+    CanvasState& state = canvas();
+    if (graphicsShown()) {
+        if (!text.empty() && state.textColumn != 1 && state.textColumn - 1 + int(text.size()) > kTextColumns) nextRow();
         for (const char c : text) {
             // The cursor stays past the last column until a character needs
             // the next row, so text reaching column 80 does not scroll.
-            if (current->canvas.textColumn > kTextColumns) nextRow();
-            paintCell(current->canvas.textRow, current->canvas.textColumn, uint8_t(c));
-            ++current->canvas.textColumn;
+            if (state.textColumn > kTextColumns) nextRow();
+            paintCell(state.textRow, state.textColumn, uint8_t(c));
+            ++state.textColumn;
         }
         if (newLine) nextRow();
         pc().markScreenChanged();
@@ -326,42 +322,41 @@ void drawBox(float x1, float y1, float x2, float y2, int colour, uint16_t style)
 }
 
 void setPixel(float x, float y, int colour) {
-    followPc();
+    CanvasState& state = canvas();
     const int px = roundHalfEven(x), py = roundHalfEven(y);
     const uint8_t c = pixelColour(colour);
     if (insideClip(px, py)) {
         putPixel(screen(), px, py, c);
         pc().markScreenChanged();
     }
-    current->canvas.lastX = px;
-    current->canvas.lastY = py;
+    state.lastX = px;
+    state.lastY = py;
 }
 
 void lineFromLastPoint(float x, float y, int colour) {
-    followPc();
-    line(current->canvas.lastX, current->canvas.lastY, roundHalfEven(x), roundHalfEven(y), pixelColour(colour), kSolid);
+    CanvasState& state = canvas();
+    line(state.lastX, state.lastY, roundHalfEven(x), roundHalfEven(y), pixelColour(colour), kSolid);
 }
 
 void setClip(float x1, float y1, float x2, float y2) {
-    followPc();
+    CanvasState& state = canvas();
     const PixelScreen& s = screen();
     int left = roundHalfEven(x1), top = roundHalfEven(y1), right = roundHalfEven(x2), bottom = roundHalfEven(y2);
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
-    if (!current->canvas.graphics || left == right || top == bottom || left < 0 || top < 0 || right >= s.width ||
+    if (!graphicsShown() || left == right || top == bottom || left < 0 || top < 0 || right >= s.width ||
         bottom >= s.height)
         illegalFunctionCall();
-    current->canvas.clipSet = true;
-    current->canvas.clipLeft = left;
-    current->canvas.clipTop = top;
-    current->canvas.clipRight = right;
-    current->canvas.clipBottom = bottom;
+    state.clipSet = true;
+    state.clipLeft = left;
+    state.clipTop = top;
+    state.clipRight = right;
+    state.clipBottom = bottom;
 }
 
 int readPixel(int x, int y) {
-    followPc();
     const PixelScreen& s = screen();
-    if (!current->canvas.graphics || !s.contains(x, y)) return -1;
+    if (!graphicsShown() || !s.contains(x, y)) return -1;
     return s.at(x, y);
 }
 

@@ -21,10 +21,9 @@ struct MenuTextMode {};
 // 0 leaves the pixel), then the mask rotates left by one.
 constexpr uint16_t kSolid = 0xFFFF;
 
-// What the canvas keeps between its operations.
+// What the canvas keeps between its operations on one screen; whether the PC
+// shows graphics, and in which mode, the canvas reads from the machine.
 struct CanvasState {
-    bool graphics = false;
-    platform::GraphMode mode = platform::GraphMode::Ega640x350;
     uint8_t textColour = 15;
     int textRow = 1;     // 1 to 25
     int textColumn = 1;  // 1 to 80, or 81 after a character in column 80

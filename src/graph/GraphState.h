@@ -20,8 +20,9 @@ struct CanvasCells {
 struct GraphState {
     GraphScale scale;
     CanvasState canvas;
-    // False until the canvas has started in what the PC shows.
-    bool canvasStarted = false;
+    // The screen of the PC (its Pc::screenSetups count) the canvas state
+    // belongs to; 0 before the canvas has started on one.
+    uint64_t canvasScreen = 0;
     CanvasCells cells;
 };
 

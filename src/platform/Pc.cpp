@@ -29,6 +29,7 @@ void Pc::reset(const AdapterProfile& profile) {
     counters = Counters{};
     setupBiosDataArea();
     clearTextPages();
+    ++screenSetups_;
     markScreenChanged();
 }
 
@@ -259,6 +260,7 @@ bool Pc::setGraphicsMode(GraphMode mode) {
     graphics_.colourCount = g.colourCount;
     graphics_.pixels.assign(size_t(g.width) * size_t(g.height), 0);
     graphicsMode_ = true;
+    ++screenSetups_;
     // The BIOS mode number the dump and INT 10h function 0Fh see; the
     // Hercules page has none of its own and keeps the monochrome mode 7.
     poke(kBiosData, kVideoMode, mode == GraphMode::Ega640x350 ? 0x10 : mode == GraphMode::Cga640x200 ? 0x06 : 0x07);
@@ -275,12 +277,19 @@ void Pc::setTextMode() {
     pokeWord(kBiosData, kKeyboardHead, head);
     pokeWord(kBiosData, kKeyboardTail, tail);
     clearTextPages();
+    ++screenSetups_;
     markScreenChanged();
 }
 
+namespace {
+Pc* current = nullptr;
+} // namespace
+
 Pc& pc() {
-    static Pc machine;
-    return machine;
+    if (!current) throw std::logic_error("no program run holds a machine");
+    return *current;
 }
+
+void useMachine(Pc& machine) { current = &machine; }
 
 } // namespace muravel::platform

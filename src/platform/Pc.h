@@ -107,6 +107,9 @@ public:
     bool setGraphicsMode(GraphMode mode);
     void setTextMode();  // back to the adapter's text mode, screen cleared
     bool inGraphicsMode() const { return graphicsMode_; }
+    // Counts the screens set up (power-on and every mode switch): what a
+    // program drew on an earlier screen, or keeps about it, is gone with it.
+    uint64_t screenSetups() const { return screenSetups_; }
     PixelScreen& graphics() { return graphics_; }
     const PixelScreen& graphics() const { return graphics_; }
 
@@ -158,11 +161,18 @@ private:
     uint8_t graphicsIndex_ = 0;
     uint8_t readMap_ = 0;
     uint64_t screenVersion_ = 0;
+    uint64_t screenSetups_ = 0;
     Frontend* frontend_ = nullptr;
     PrinterService* printer_ = nullptr;
 };
 
-// The machine the program runs on, one for the process.
+// The machine of the current program run. A run (shell::ProgramRun) owns
+// its machine and makes it the one answered here for its length; once it has
+// ended its machine stays the answer, so what it showed can still be read,
+// until the next run starts. The program starts with a first run record of
+// its own, so there is a machine before any run too.
 Pc& pc();
+// Makes `machine` the one pc() answers; only the run that owns it calls this.
+void useMachine(Pc& machine);
 
 } // namespace muravel::platform

@@ -2,22 +2,63 @@
 
 namespace muravel::shell {
 
+struct ProgramRun::Record {
+    explicit Record(const platform::AdapterProfile& profile) : machine(profile) {}
+    platform::Pc machine;
+    RunState state;
+};
+
+namespace {
+
+// Makes a record the current one: the machine and every layer's part of the
+// state answer from it.
+std::shared_ptr<ProgramRun::Record> makeCurrent(std::shared_ptr<ProgramRun::Record> record) {
+    platform::useMachine(record->machine);
+    textui::useVideoState(record->state.video);
+    printer::usePrinterSetup(record->state.printer);
+    graph::useGraphState(record->state.graph);
+    return record;
+}
+
+// The record of the current run, or of the last one once it has ended. The
+// program starts with a record of its own, the PC powered on with the default
+// adapter, made before main() so that the accessors of every layer always
+// have a record to answer from.
+std::shared_ptr<ProgramRun::Record> current =
+    makeCurrent(std::make_shared<ProgramRun::Record>(platform::defaultAdapterProfile()));
+
+// The innermost run that has not ended yet.
+ProgramRun* innermost = nullptr;
+
+} // namespace
+
+RunState& runState() { return current->state; }
+
 ProgramRun::ProgramRun(const platform::AdapterProfile& profile, platform::Frontend& frontend,
                        platform::PrinterService* printer)
-    : machine_(platform::pc()),
-      previousFrontend_(machine_.frontend()),
-      previousPrinter_(machine_.printer()),
-      printerAttached_(printer != nullptr) {
-    machine_.reset(profile);
-    resetRunState();
-    if (printer) machine_.attachPrinter(printer);
-    machine_.attach(&frontend);
+    : ProgramRun(profile, printer) {
+    record_->machine.attach(&frontend);
+}
+
+ProgramRun::ProgramRun(const platform::AdapterProfile& profile, platform::PrinterService* printer)
+    : record_(std::make_shared<Record>(profile)),
+      enclosing_(innermost),
+      previousFrontend_(current->machine.frontend()),
+      previousPrinter_(current->machine.printer()) {
+    record_->machine.attachPrinter(printer ? printer : previousPrinter_);
+    current = makeCurrent(record_);
+    innermost = this;
 }
 
 ProgramRun::~ProgramRun() {
-    machine_.attach(previousFrontend_);
-    if (printerAttached_) machine_.attachPrinter(previousPrinter_);
+    record_->machine.attach(previousFrontend_);
+    record_->machine.attachPrinter(previousPrinter_);
+    innermost = enclosing_;
+    if (enclosing_) current = makeCurrent(enclosing_->record_);
 }
+
+platform::Pc& ProgramRun::machine() { return record_->machine; }
+RunState& ProgramRun::state() { return record_->state; }
 
 RunEnd ProgramRun::run(const std::function<void()>& body) {
     RunEnd end;

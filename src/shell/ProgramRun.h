@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/AdapterProfile.h"
@@ -23,30 +24,42 @@ struct RunEnd {
     int signal = 0;
 };
 
-// One run of the program on the PC: the machine freshly powered on with an
-// adapter, a new state record, the frontend (and a printer, when given)
-// attached for the run's length and the earlier ones given back at its end.
-// The state stays readable after the run, until the next one starts.
+// One run of the program: a machine of its own, powered on with an adapter,
+// and a new state record, both made the current ones (platform::pc(),
+// runState() and the layers' accessors answer from them) for the run's
+// length. Resetting the program is starting a new run. The frontend, and a
+// printer when given, are attached to the run's machine; without a printer
+// of its own the run takes the one attached to the machine current before
+// it. At the end the run's machine gets the attachments of that earlier
+// machine back, and it and the state stay current, readable, until the next
+// run starts; a run started inside another gives the current place back to
+// the enclosing run when it ends.
 class ProgramRun {
 public:
     ProgramRun(const platform::AdapterProfile& profile, platform::Frontend& frontend,
                platform::PrinterService* printer = nullptr);
+    // A run without a keyboard, for screens drawn by hand: a key wait in it
+    // ends with the FatalError "no keyboard attached".
+    explicit ProgramRun(const platform::AdapterProfile& profile, platform::PrinterService* printer = nullptr);
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
 
-    platform::Pc& machine() { return machine_; }
-    RunState& state() { return runState(); }
+    platform::Pc& machine();
+    RunState& state();
 
     // Runs body (runProgram, or one screen) and says how it ended. Other
     // exceptions pass through; the attachments are given back either way.
     RunEnd run(const std::function<void()>& body);
 
+    // The record a run keeps: its machine and its state.
+    struct Record;
+
 private:
-    platform::Pc& machine_;
+    std::shared_ptr<Record> record_;
+    ProgramRun* enclosing_;
     platform::Frontend* previousFrontend_;
     platform::PrinterService* previousPrinter_;
-    bool printerAttached_;
 };
 
 } // namespace muravel::shell

@@ -19,10 +19,10 @@ struct CurveState {
 // Everything the program keeps for one run, in one record: the menu's
 // settings, the printer choice, the detected adapter, the graph's scale and
 // canvas, the last curve's step factor and path table, and the curve's pen.
-// A new run is a new record; the layers below reach their part of it
-// through their own accessors (printer::printerSetup(), textui::videoState(),
-// graph::graphState()), which the record points at its parts when it
-// becomes the run's.
+// A run (ProgramRun) makes a new record with its machine; the layers below
+// reach their part of it through their own accessors
+// (printer::printerSetup(), textui::videoState(), graph::graphState()),
+// which the run points at its parts when it becomes the current one.
 struct RunState {
     RoomSettings settings;
     printer::PrinterSetup printer;
@@ -34,8 +34,5 @@ struct RunState {
 
 // The record of the current run, or of the last one once it has ended.
 RunState& runState();
-// A fresh run: a new record, every setting, printer choice and detection as
-// at power-on.
-void resetRunState();
 
 } // namespace muravel::shell

@@ -11,6 +11,7 @@
 #include "platform/Pc.h"
 #include "shell/MainMenu.h"
 #include "shell/RoomSettings.h"
+#include "support/FreshRun.h"
 
 using namespace muravel;
 using platform::GraphMode;
@@ -129,8 +130,7 @@ void expectGlyphsIntact() {
 }
 
 void openGraphFor(const char* adapter, const shell::RoomSettings& settings = {}) {
-    pc().reset(*platform::findAdapterProfile(adapter));
-    shell::resetRunState();
+    muravel::testing::startFreshRun(*platform::findAdapterProfile(adapter));
     graph::openGraphScreen(shell::legendValues(settings));
 }
 
@@ -291,8 +291,7 @@ TEST(GraphScreen, LabelNumberForm) {
 TEST(GraphScreen, TheMenuGoesBlackBeforeTheModeSwitch) {
     // On an adapter without the mode the switch fails, so the text screen
     // the program left behind shows what was done before it.
-    pc().reset(*platform::findAdapterProfile("mda"));
-    shell::resetRunState();
+    muravel::testing::startFreshRun(*platform::findAdapterProfile("mda"));
     shell::drawMenuScreen();
     EXPECT_THROW(graph::openGraphScreen(shell::legendValues(shell::roomSettings())), platform::FatalError);
     const uint16_t segment = pc().textSegment();

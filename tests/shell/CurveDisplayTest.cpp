@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "host/script/ScriptFrontend.h"
 #include "shell/CurveDisplay.h"
 #include "model/Sweep.h"
 #include "platform/Pc.h"
 #include "platform/TextScreen.h"
 #include "shell/MainMenu.h"
+#include "shell/ProgramRun.h"
 #include "shell/RoomSettings.h"
 
 using namespace muravel;
@@ -17,17 +20,15 @@ namespace {
 class CurveDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::pc().reset(platform::defaultAdapterProfile());
-        shell::resetRunState();
         frontend_.onWait = [this](const platform::Pc& pc) {
             rows21_.push_back(platform::screenRowText(pc, 21));
             cells_.push_back(platform::visibleTextCells(pc));
         };
-        platform::pc().attach(&frontend_);
+        run_.emplace(platform::defaultAdapterProfile(), frontend_);
         shell::drawMenuScreen();
         menu_ = platform::visibleTextCells(platform::pc());
     }
-    void TearDown() override { platform::pc().attach(nullptr); }
+    void TearDown() override { run_.reset(); }
 
     // Runs a curve display; false when it waited for more keys than given.
     bool display(const std::string& resolutionName, const std::vector<platform::PcKey>& keys) {
@@ -47,6 +48,7 @@ protected:
     }
 
     host::ScriptFrontend frontend_;
+    std::optional<shell::ProgramRun> run_;
     std::vector<std::string> rows21_;
     std::vector<std::vector<platform::TextCell>> cells_;
     std::vector<platform::TextCell> menu_;

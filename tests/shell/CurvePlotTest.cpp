@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "platform/TextScreen.h"
 #include "printer/PrinterSetup.h"
 #include "shell/MainMenu.h"
+#include "shell/ProgramRun.h"
 #include "shell/RoomSettings.h"
+#include "support/FreshRun.h"
 
 using namespace muravel;
 using platform::pc;
@@ -39,8 +42,7 @@ std::set<Pixel> changedSince(const std::vector<uint8_t>& before) {
 class CurvePlot : public ::testing::Test {
 protected:
     void open(const char* adapter) {
-        pc().reset(*platform::findAdapterProfile(adapter));
-        shell::resetRunState();
+        muravel::testing::startFreshRun(*platform::findAdapterProfile(adapter));
         graph::openGraphScreen(shell::legendValues(shell::roomSettings()));
         shell::startCurve();
         before_ = pc().graphics().pixels;
@@ -149,18 +151,12 @@ TEST_F(CurvePlot, DefaultCurveStartsAtItsFirstPointOnTheFinishedGraph) {
 class ResultKeys : public ::testing::Test {
 protected:
     void SetUp() override {
-        pc().reset(platform::defaultAdapterProfile());
-        shell::resetRunState();
         frontend_.onWait = [this](const platform::Pc& machine) {
             graphs_.push_back(machine.inGraphicsMode() ? machine.graphics().pixels : std::vector<uint8_t>{});
         };
-        pc().attach(&frontend_);
-        pc().attachPrinter(&printer_);
+        run_.emplace(platform::defaultAdapterProfile(), frontend_, &printer_);
     }
-    void TearDown() override {
-        pc().attach(nullptr);
-        pc().attachPrinter(nullptr);
-    }
+    void TearDown() override { run_.reset(); }
 
     struct CountingPrinter : platform::PrinterService {
         size_t bytes = 0;
@@ -171,6 +167,7 @@ protected:
     };
     host::ScriptFrontend frontend_;
     CountingPrinter printer_;
+    std::optional<shell::ProgramRun> run_;
     std::vector<std::vector<uint8_t>> graphs_;
 };
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "graph/GraphState.h"
 #include "host/script/ScriptFrontend.h"
 #include "platform/Pc.h"
 #include "printer/PrinterSetup.h"
@@ -51,24 +52,51 @@ TEST(ProgramRun, EveryWayOutOfARunIsItsEnd) {
 TEST(ProgramRun, TheFrontendAndPrinterGoBackAtTheEndEvenWhenSomethingElseIsThrown) {
     host::ScriptFrontend before, during;
     NoPrinter printerBefore, printerDuring;
-    platform::Pc& machine = platform::pc();
-    machine.attach(&before);
-    machine.attachPrinter(&printerBefore);
+    platform::pc().attach(&before);
+    platform::pc().attachPrinter(&printerBefore);
     {
         shell::ProgramRun run(platform::defaultAdapterProfile(), during, &printerDuring);
-        EXPECT_EQ(machine.frontend(), &during);
-        EXPECT_EQ(machine.printer(), &printerDuring);
+        EXPECT_EQ(&platform::pc(), &run.machine()) << "the run's own machine is the current one";
+        EXPECT_EQ(run.machine().frontend(), &during);
+        EXPECT_EQ(run.machine().printer(), &printerDuring);
         EXPECT_THROW(run.run([] { throw std::logic_error("not an end of the program"); }), std::logic_error);
     }
-    EXPECT_EQ(machine.frontend(), &before);
-    EXPECT_EQ(machine.printer(), &printerBefore);
+    EXPECT_EQ(platform::pc().frontend(), &before);
+    EXPECT_EQ(platform::pc().printer(), &printerBefore);
     {
-        // Without a printer of its own the run keeps the one attached.
+        // Without a printer of its own the run takes the one attached.
         shell::ProgramRun run(platform::defaultAdapterProfile(), during);
-        EXPECT_EQ(machine.printer(), &printerBefore);
+        EXPECT_EQ(run.machine().printer(), &printerBefore);
     }
-    machine.attach(nullptr);
-    machine.attachPrinter(nullptr);
+    platform::pc().attach(nullptr);
+    platform::pc().attachPrinter(nullptr);
+}
+
+TEST(ProgramRun, EachRunHasAMachineOfItsOwnPoweredOnWithItsAdapter) {
+    {
+        shell::ProgramRun first(*platform::findAdapterProfile("hercules"));
+        first.machine().poke(0xB000, 0, 'A');
+        EXPECT_EQ(platform::pc().peek(0xB000, 0), 'A');
+    }
+    EXPECT_EQ(platform::pc().profile().name, "hercules") << "the machine stays readable after its run";
+    shell::ProgramRun next(*platform::findAdapterProfile("cga"));
+    EXPECT_EQ(platform::pc().profile().name, "cga");
+    EXPECT_EQ(platform::pc().peek(0xB800, 0), ' ');
+    EXPECT_EQ(platform::pc().peek(0xB000, 0), 0) << "nothing of the first run's screen";
+}
+
+TEST(ProgramRun, ARunInsideAnotherGivesTheCurrentPlaceBackWhenItEnds) {
+    shell::ProgramRun outer(*platform::findAdapterProfile("cga"));
+    outer.state().settings.roomHeight = 5;
+    {
+        shell::ProgramRun inner(platform::defaultAdapterProfile());
+        EXPECT_EQ(&platform::pc(), &inner.machine());
+        EXPECT_EQ(shell::roomSettings().roomHeight, shell::RoomSettings{}.roomHeight);
+    }
+    EXPECT_EQ(&platform::pc(), &outer.machine());
+    EXPECT_EQ(&shell::roomSettings(), &outer.state().settings);
+    EXPECT_EQ(&graph::graphState(), &outer.state().graph);
+    EXPECT_EQ(&textui::videoState(), &outer.state().video);
 }
 
 TEST(ProgramRun, ARunStartsFromANewStateAndLeavesItReadableAfterwards) {

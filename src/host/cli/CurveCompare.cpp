@@ -7,6 +7,7 @@
 #include "graph/GraphScreen.h"
 #include "model/CurveLayout.h"
 #include "numbers/Rounding.h"
+#include "platform/Pc.h"
 
 namespace muravel::host {
 
@@ -115,7 +116,7 @@ std::string comparedCurveCaption(const shell::RoomSettings& compared, const shel
 
 void drawComparedCurve(const ComputedCurve& compared, const shell::RoomSettings& main) {
     const graph::GraphScale& scale = graph::graphScale();
-    const bool colour = graph::canvasState().mode == platform::GraphMode::Ega640x350;
+    const bool colour = platform::pc().graphics().mode == platform::GraphMode::Ega640x350;
     // The colour modes' curve is solid yellow; in the others any colour but 0
     // is the foreground, so the dashes tell the curves apart.
     const int pen = colour ? kYellow : 1;

@@ -19,6 +19,7 @@
 #include "printer/PrinterSetup.h"
 #include "platform/PrinterStatus.h"
 #include "shell/MainMenu.h"
+#include "shell/ProgramRun.h"
 
 namespace muravel::host {
 
@@ -46,7 +47,7 @@ constexpr int kLegendColumn = 68;
 constexpr size_t kLegendWidth = 12;  // columns 68 to 79, clear of the frame
 constexpr int kLegendFirstRow = 2, kLegendLastRow = 20;
 
-bool colourMode() { return graph::canvasState().mode == platform::GraphMode::Ega640x350; }
+bool colourMode() { return platform::pc().graphics().mode == platform::GraphMode::Ega640x350; }
 
 void textColour(int colour) {
     if (colourMode()) graph::setTextColour(colour);
@@ -158,11 +159,6 @@ public:
     std::string bytes;
 };
 
-void resetPc(const platform::AdapterProfile& profile) {
-    platform::pc().reset(profile);
-    shell::resetRunState();
-}
-
 void drawOrExplain(const room::RoomSpec& spec, const room::RoomResponse& response,
                    const platform::AdapterProfile& profile, const RoomComparison* compare) {
     try {
@@ -171,6 +167,16 @@ void drawOrExplain(const room::RoomSpec& spec, const room::RoomResponse& respons
         throw std::runtime_error(std::string(error.what()) + ": the " + std::string(profile.name) +
                                  " adapter cannot show the graph screen");
     }
+}
+
+// A run that only draws (and prints) ends by returning; any other end goes on
+// up as what ended it.
+void expectReturned(const shell::RunEnd& end) {
+    using Kind = shell::RunEnd::Kind;
+    if (end.kind == Kind::Fatal) throw platform::FatalError(end.message);
+    if (end.kind == Kind::ScriptEnded) throw std::runtime_error("the graph screen waited for a key");
+    if (end.kind == Kind::Exited) throw platform::ProgramExit{end.exitCode};
+    if (end.kind == Kind::Signal) throw platform::TerminatedBySignal{end.signal};
 }
 
 } // namespace
@@ -200,27 +206,21 @@ void drawRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& respons
 
 platform::PixelScreen roomGraphScreen(const room::RoomSpec& spec, const room::RoomResponse& response,
                                       const platform::AdapterProfile& profile, const RoomComparison* compare) {
-    resetPc(profile);
-    drawOrExplain(spec, response, profile, compare);
-    return platform::pc().graphics();
+    shell::ProgramRun run(profile);
+    expectReturned(run.run([&] { drawOrExplain(spec, response, profile, compare); }));
+    return run.machine().graphics();
 }
 
 std::string printedRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& response,
                              const platform::AdapterProfile& profile, std::string_view dpiText,
                              const RoomComparison* compare) {
-    resetPc(profile);
-    platform::Pc& machine = platform::pc();
-    printer::printerSetup() = {1, std::string(dpiText), true};
     CapturePrinter capture;
-    machine.attachPrinter(&capture);
-    try {
+    shell::ProgramRun run(profile, &capture);
+    run.state().printer = {1, std::string(dpiText), true};
+    expectReturned(run.run([&] {
         drawOrExplain(spec, response, profile, compare);
         printer::printGraph();
-    } catch (...) {
-        machine.attachPrinter(nullptr);
-        throw;
-    }
-    machine.attachPrinter(nullptr);
+    }));
     return capture.bytes;
 }
 
@@ -230,36 +230,34 @@ int showRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& response
         err << "muravel room: --show needs a terminal; --png FILE writes the same graph to a file\n";
         return 1;
     }
-    resetPc(profile);
-    platform::Pc& machine = platform::pc();
     terminal::TerminalFrontend frontend;
     HostPrinterPorts printers;
-    machine.attachPrinter(&printers);
     PrintJobsEndAtKeyWait keyboard(frontend, printers);
-    machine.attach(&keyboard);
     int code = 0;
     int signalSeen = 0;
     std::string message;
-    try {
-        frontend.start();
-        printer::loadPrinterSetup();
-        drawRoomGraph(spec, response, compare);
-        shell::waitResultKey();
-    } catch (const platform::ProgramExit& exit) {
-        code = exit.code;
-    } catch (const platform::FatalError& error) {
-        message = std::string(error.what()) + ": the " + std::string(profile.name) +
-                  " adapter cannot show the graph screen";
-        code = 1;
-    } catch (const TerminatedBySignal& terminated) {
-        signalSeen = terminated.signal;
-    } catch (const std::exception& error) {
-        message = error.what();
-        code = 1;
+    {
+        shell::ProgramRun run(profile, keyboard, &printers);
+        try {
+            const shell::RunEnd end = run.run([&] {
+                frontend.start();
+                printer::loadPrinterSetup();
+                drawRoomGraph(spec, response, compare);
+                shell::waitResultKey();
+            });
+            using Kind = shell::RunEnd::Kind;
+            if (end.kind == Kind::Exited) code = end.exitCode;
+            if (end.kind == Kind::Fatal) {
+                message = end.message + ": the " + std::string(profile.name) + " adapter cannot show the graph screen";
+                code = 1;
+            }
+            if (end.kind == Kind::Signal) signalSeen = end.signal;
+        } catch (const std::exception& error) {
+            message = error.what();
+            code = 1;
+        }
+        frontend.stop();
     }
-    frontend.stop();
-    machine.attach(nullptr);
-    machine.attachPrinter(nullptr);
     if (!message.empty()) err << "muravel room: " << message << '\n';
     if (signalSeen) dieBySignal(signalSeen);
     return code;
