@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "host/cli/Commands.h"
+#include "host/cli/SearchRun.h"
 #include "shell/RoomSettings.h"
 #include "numbers/RealText.h"
 
@@ -49,14 +50,6 @@ int16_t settingOf(std::string_view option, std::string_view text) {
     int16_t value = 0;
     if (!readWhole(text, value))
         throw OptionError(quoted(option, text) + ": give whole inches, from -32768 to 32767");
-    return value;
-}
-
-int positiveOf(std::string_view option, std::string_view text, int largest, std::string_view unit) {
-    int value = 0;
-    if (!readWhole(text, value) || value < 1 || value > largest)
-        throw OptionError(quoted(option, text) + ": give a whole number of " + std::string(unit) + " from 1 to " +
-                          std::to_string(largest));
     return value;
 }
 
@@ -150,7 +143,7 @@ model::PlacementSearch placementSearchOf(const OptimizeCommandOptions& o) {
     search.floorSurface = surfaceOf("--floor-surface", o.floorSurface);
     search.sideSurface = surfaceOf("--side-surface", o.sideSurface);
     search.rearSurface = surfaceOf("--rear-surface", o.rearSurface);
-    const int16_t step = int16_t(positiveOf("--step", o.step, 32767, "inches"));
+    const int16_t step = int16_t(positiveOf<OptionError>("--step", o.step, 32767, "inches"));
     search.floor = distanceRangeOf("--floor", o.floor, step);
     search.side = distanceRangeOf("--side", o.side, step);
     search.rear = distanceRangeOf("--rear", o.rear, step);
@@ -266,18 +259,16 @@ model::SearchResult searchWritingEvery(const model::PlacementSearch& search, uns
 int runOptimizeCommand(const OptimizeCommandOptions& options, std::ostream& out, std::ostream& err,
                        bool progressOnErr) {
     model::PlacementSearch search;
-    size_t top = 10;
-    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    SearchRun run;
     try {
         search = placementSearchOf(options);
-        if (options.top) top = size_t(positiveOf("--top", *options.top, 1'000'000, "placements"));
-        if (options.jobs) jobs = unsigned(positiveOf("--jobs", *options.jobs, 1024, "threads"));
-        if (options.csvPath && options.csvPath->empty())
-            throw OptionError("--csv needs a file name, or - for standard output");
+        run = searchRunOf<OptionError>(options);
     } catch (const OptionError& error) {
         err << "muravel optimize: " << error.what() << '\n';
         return 2;
     }
+    const size_t top = run.top;
+    const unsigned jobs = run.jobs;
 
     ProgressBar bar(err, progressOnErr);
     try {

@@ -17,6 +17,7 @@
 #include "host/cli/Commands.h"
 #include "host/cli/OptimizeCommand.h"
 #include "host/cli/RoomFile.h"
+#include "host/cli/SearchRun.h"
 #include "numbers/RealText.h"
 #include "room/PlacementModel.h"
 
@@ -79,15 +80,6 @@ LengthRange rangeOf(std::string_view option, const std::optional<std::string>& t
                                std::string(lastText) + ".." + std::string(firstText) + ")");
     if (range.first == range.last) range.step = 1.0;  // one length: the step does not matter
     return range;
-}
-
-int positiveOf(std::string_view option, std::string_view text, int largest, std::string_view unit) {
-    int value = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size() || value < 1 || value > largest)
-        throw RoomSettingError(quoted(option, text) + ": give a whole number of " + std::string(unit) + " from 1 to " +
-                               std::to_string(largest));
-    return value;
 }
 
 std::string unitText(double value, room::LengthUnit unit) {
@@ -366,18 +358,16 @@ void writePlaceTable(std::ostream& out, const PlaceCommandOptions& o, const Plac
 
 int runPlaceCommand(const PlaceCommandOptions& options, std::ostream& out, std::ostream& err, bool progressOnErr) {
     PlaceSetup setup;
-    size_t top = 10;
-    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    SearchRun run;
     try {
         setup = placeSetupOf(options);
-        if (options.top) top = size_t(positiveOf("--top", *options.top, 1'000'000, "placements"));
-        if (options.jobs) jobs = unsigned(positiveOf("--jobs", *options.jobs, 1024, "threads"));
-        if (options.csvPath && options.csvPath->empty())
-            throw RoomSettingError("--csv needs a file name, or - for standard output");
+        run = searchRunOf<RoomSettingError>(options);
     } catch (const RoomSettingError& error) {
         err << "muravel place: " << error.what() << '\n';
         return 2;
     }
+    const size_t top = run.top;
+    const unsigned jobs = run.jobs;
 
     const room::PlacementModel model = room::makePlacementModel(setup.spec);
     room::RoomSearch search;
