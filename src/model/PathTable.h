@@ -45,6 +45,13 @@ struct RoomGeometry {
     SurfaceTreatment rearSurface = SurfaceTreatment::Hard;
 };
 
+// The room the program starts with: 108 inches high, the listener 120
+// inches from the speaker plane, the speaker 33 inches above a carpeted floor,
+// 45 from a hard side wall and 55 from a draped rear wall. The menu's settings
+// and the placement search start from it.
+inline constexpr RoomGeometry kStartingRoom{108, 120, 33, 45, 55, SurfaceTreatment::Carpeted,
+                                            SurfaceTreatment::Hard, SurfaceTreatment::Draped};
+
 // The path table of a room. Pure: reads the geometry and nothing else.
 // Half the listening distance squared and the ceiling distance are held in
 // 32 bits, so every 16-bit setting gives its true geometry instead of an

@@ -44,14 +44,15 @@ struct FrequencyBand {
     float high_hz = 300.0f;
 };
 
-// What the search is asked: the room as it stays, and the distances it tries.
+// What the search is asked: the room as it stays (the starting room's unless
+// told), and the distances it tries.
 struct PlacementSearch {
-    int16_t roomHeight = 108;  // 0: sloped ceiling
-    int16_t listenDistance = 120;
+    int16_t roomHeight = kStartingRoom.roomHeight;  // 0: sloped ceiling
+    int16_t listenDistance = kStartingRoom.listenDistance;
     // The surfaces of the three boundaries, the same at every distance.
-    SurfaceTreatment floorSurface = SurfaceTreatment::Carpeted;
-    SurfaceTreatment sideSurface = SurfaceTreatment::Hard;
-    SurfaceTreatment rearSurface = SurfaceTreatment::Draped;
+    SurfaceTreatment floorSurface = kStartingRoom.floorSurface;
+    SurfaceTreatment sideSurface = kStartingRoom.sideSurface;
+    SurfaceTreatment rearSurface = kStartingRoom.rearSurface;
     DistanceRange floor{20, 48, 1};
     DistanceRange side{12, 120, 1};
     DistanceRange rear{6, 120, 1};

@@ -9,18 +9,22 @@
 
 namespace muravel::shell {
 
-// The six settings of the main menu, for the whole run. Each distance and
-// its entry text are set together, so the number is the one read from the
-// text; after an entry every text holds exactly six characters.
+// The entry text of a distance on a surface: its digits, then C or D.
+std::string placementEntryText(int16_t distance_in, model::SurfaceTreatment surface);
+
+// The six settings of the main menu, for the whole run, starting as the
+// model's starting room. Each distance and its entry text are set together,
+// so the number is the one read from the text; after an entry every text
+// holds exactly six characters.
 struct RoomSettings {
-    int16_t roomHeight = 108;       // inches; 0 means a sloped ceiling
-    int16_t listenDistance = 120;   // listener to the speaker plane, inches
-    int16_t floorDistance = 33;
-    std::string floorEntry = "33C";
-    int16_t sideDistance = 45;
-    std::string sideEntry = "45";
-    int16_t rearDistance = 55;
-    std::string rearEntry = "55D";
+    int16_t roomHeight = model::kStartingRoom.roomHeight;  // inches; 0 means a sloped ceiling
+    int16_t listenDistance = model::kStartingRoom.listenDistance;  // listener to the speaker plane, inches
+    int16_t floorDistance = model::kStartingRoom.floorDistance;
+    std::string floorEntry = placementEntryText(floorDistance, model::kStartingRoom.floorSurface);
+    int16_t sideDistance = model::kStartingRoom.sideDistance;
+    std::string sideEntry = placementEntryText(sideDistance, model::kStartingRoom.sideSurface);
+    int16_t rearDistance = model::kStartingRoom.rearDistance;
+    std::string rearEntry = placementEntryText(rearDistance, model::kStartingRoom.rearSurface);
     std::string resolutionName = "MED   ";
 };
 
@@ -36,8 +40,6 @@ model::RoomGeometry roomGeometry(const RoomSettings& settings);
 // search: the room, the three distances and their entry texts with the
 // surface letter ("33C").
 void placementSettings(const model::PlacementSearch& search, model::Placement placement, RoomSettings& settings);
-// The entry text of a distance on a surface: its digits, then C or D.
-std::string placementEntryText(int16_t distance_in, model::SurfaceTreatment surface);
 
 // What the graph's legend shows of the settings.
 graph::LegendValues legendValues(const RoomSettings& settings);

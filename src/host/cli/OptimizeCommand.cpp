@@ -53,6 +53,16 @@ int16_t settingOf(std::string_view option, std::string_view text) {
     return value;
 }
 
+} // namespace
+
+std::string surfaceOptionText(SurfaceTreatment surface) {
+    if (surface == SurfaceTreatment::Carpeted) return "C";
+    if (surface == SurfaceTreatment::Draped) return "D";
+    return "none";
+}
+
+namespace {
+
 SurfaceTreatment surfaceOf(std::string_view option, std::string_view text) {
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });

@@ -11,15 +11,20 @@
 
 namespace muravel::host {
 
+// A surface as the --floor-surface, --side-surface and --rear-surface
+// options write it: none, C or D.
+std::string surfaceOptionText(model::SurfaceTreatment surface);
+
 // What `muravel optimize` was asked for, as typed: every value is read and
 // checked by the command itself, so that any bad value ends with its own
 // message and exit code 2.
 struct OptimizeCommandOptions {
-    std::string roomHeight = "108";
-    std::string listenDistance = "120";
-    std::string floorSurface = "C";
-    std::string sideSurface = "none";
-    std::string rearSurface = "D";
+    // The room of a search left as it is: the starting room.
+    std::string roomHeight = std::to_string(model::PlacementSearch{}.roomHeight);
+    std::string listenDistance = std::to_string(model::PlacementSearch{}.listenDistance);
+    std::string floorSurface = surfaceOptionText(model::PlacementSearch{}.floorSurface);
+    std::string sideSurface = surfaceOptionText(model::PlacementSearch{}.sideSurface);
+    std::string rearSurface = surfaceOptionText(model::PlacementSearch{}.rearSurface);
     std::string floor = "20..48";
     std::string side = "12..120";
     std::string rear = "6..120";
