@@ -66,10 +66,10 @@ protected:
     }
     // The program itself, for what CLI11 and main() add: the exit code.
     // With a limit of address space in KB, the program runs under it.
-    Run muravel(const std::string& args, long memoryLimitKb = 0) {
+    Run muravel(const std::string& args, long memoryLimit_kb = 0) {
         const std::string outPath = (dir_ / "stdout").string(), errPath = (dir_ / "stderr").string();
         const std::string command =
-            (memoryLimitKb ? addressSpaceLimit(memoryLimitKb) : std::string()) +
+            (memoryLimit_kb ? addressSpaceLimit(memoryLimit_kb) : std::string()) +
             shellQuoted(MURAVEL_BINARY) + " optimize " + args + " >" + outPath + " 2>" + errPath + " </dev/null";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(outPath), readAll(errPath)};

@@ -112,9 +112,9 @@ public:
 
 private:
     // Reads what is there within the time; false when nothing came.
-    bool drain(int timeoutMs) {
+    bool drain(int timeout_ms) {
         pollfd fd{master_, POLLIN, 0};
-        if (poll(&fd, 1, timeoutMs) <= 0) return false;
+        if (poll(&fd, 1, timeout_ms) <= 0) return false;
         char buffer[65536];
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n <= 0) return false;  // EIO once the program has ended and closed the terminal

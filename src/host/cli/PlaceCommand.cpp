@@ -135,7 +135,7 @@ std::string roomOptionsOf(const PlaceCommandOptions& o) {
     if (o.room.order) line += " --order " + std::to_string(*o.room.order);
     add("--band", o.room.band);
     if (o.room.pointsPerOctave) line += " --points-per-octave " + std::to_string(*o.room.pointsPerOctave);
-    if (o.room.speedOfSound) line += " --speed-of-sound " + numbers::shortest(*o.room.speedOfSound);
+    if (o.room.speedOfSound_mps) line += " --speed-of-sound " + numbers::shortest(*o.room.speedOfSound_mps);
     add("--units", o.room.units);
     return line;
 }
@@ -439,7 +439,7 @@ void addPlaceCommand(CLI::App& app) {
     command->add_option("--band", o->room.band, "The band scored, Hz (default 20..300)")->type_name("LO..HI");
     command->add_option("--points-per-octave", o->room.pointsPerOctave, "Frequencies per octave (default 24)")
         ->type_name("P");
-    command->add_option("--speed-of-sound", o->room.speedOfSound, "Metres per second (default 343)")->type_name("C");
+    command->add_option("--speed-of-sound", o->room.speedOfSound_mps, "Metres per second (default 343)")->type_name("C");
     command->add_option("--units", o->room.units, "Unit of lengths given without one, and of the results: m (the "
                                                    "default), cm, mm, ft or in")
         ->type_name("UNIT");

@@ -313,7 +313,7 @@ void addRoomCommand(CLI::App& app) {
                         "The unit of a length typed without one: m (default), cm, mm, ft or in; any length may "
                         "carry its own (2.4m, 240cm, 96in, 8ft, 8', 8'6\")")
         ->type_name("UNIT");
-    command->add_option("--speed-of-sound", r.speedOfSound, "Metres per second (default 343)")->type_name("C");
+    command->add_option("--speed-of-sound", r.speedOfSound_mps, "Metres per second (default 343)")->type_name("C");
     command->add_option("--csv", options->csvPath,
                         "Write frequency_hz,seat,level_db, one row per frequency and seat, to FILE (- for standard "
                         "output)")

@@ -131,7 +131,7 @@ void applyTexts(const RoomSetupTexts& texts, RoomSetup& setup) {
     if (texts.order) setup.order = *texts.order;
     if (texts.band) applyBand(*texts.band, setup);
     if (texts.pointsPerOctave) setup.pointsPerOctave = *texts.pointsPerOctave;
-    if (texts.speedOfSound) setup.speedOfSound_mps = *texts.speedOfSound;
+    if (texts.speedOfSound_mps) setup.speedOfSound_mps = *texts.speedOfSound_mps;
 }
 
 room::RoomSpec roomSpecOf(const RoomSetup& setup) {

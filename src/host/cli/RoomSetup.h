@@ -43,7 +43,7 @@ struct RoomSetupTexts {
     std::optional<std::string> band;
     std::optional<int> pointsPerOctave;
     std::optional<std::string> units;
-    std::optional<double> speedOfSound;
+    std::optional<double> speedOfSound_mps;
 };
 
 // A value the command refuses; the message names the option and the fault.

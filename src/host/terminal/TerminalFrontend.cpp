@@ -59,10 +59,10 @@ constexpr int kCursesRows = 26, kCursesColumns = 81;
 
 // How long a lone ESC (or ESC [, ESC O) waits for the rest of a key
 // sequence before it is a key of its own.
-constexpr int kEscapeWaitMs = 25;
+constexpr int kEscapeWait_ms = 25;
 // How long a longer unfinished sequence, the terminal's own (a reply split
 // between reads, say), may take to arrive whole before it is dropped.
-constexpr int kSequenceWaitMs = 500;
+constexpr int kSequenceWait_ms = 500;
 
 WindowSize windowSize() {
     struct winsize size {};
@@ -375,9 +375,9 @@ void TerminalFrontend::handleResize() {
     needsRepaint_ = true;
 }
 
-void TerminalFrontend::readInput(int timeoutMs) {
+void TerminalFrontend::readInput(int timeout_ms) {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe(), POLLIN, 0}};
-    const int ready = poll(fds, 2, timeoutMs);
+    const int ready = poll(fds, 2, timeout_ms);
     if (ready < 0 && errno != EINTR) throw std::runtime_error("cannot read the terminal");
     while (int sig = takeSignal()) {
         if (isTerminating(sig)) throw TerminatedBySignal{sig};
@@ -396,15 +396,15 @@ void TerminalFrontend::readInput(int timeoutMs) {
             if (!wasPending) pendingSince_ = lastInput_;
         }
     }
-    if (decoder_.pending() && pendingWaitMs() == 0) decoder_.inputQuiet();
+    if (decoder_.pending() && pendingWait_ms() == 0) decoder_.inputQuiet();
 }
 
-int TerminalFrontend::pendingWaitMs() const {
+int TerminalFrontend::pendingWait_ms() const {
     if (!decoder_.pending()) return -1;
     using std::chrono::milliseconds;
     const auto now = Clock::now();
-    const auto left = decoder_.pendingMayBeKey() ? lastInput_ + milliseconds(kEscapeWaitMs) - now
-                                                 : pendingSince_ + milliseconds(kSequenceWaitMs) - now;
+    const auto left = decoder_.pendingMayBeKey() ? lastInput_ + milliseconds(kEscapeWait_ms) - now
+                                                 : pendingSince_ + milliseconds(kSequenceWait_ms) - now;
     const auto ms = std::chrono::ceil<milliseconds>(left).count();
     return ms > 0 ? int(ms) : 0;
 }
@@ -432,7 +432,7 @@ void TerminalFrontend::pollKeys(platform::Pc& pc) {
 void TerminalFrontend::waitForKey(platform::Pc& pc) {
     while (!pc.keyWaiting()) {
         present(pc);
-        readInput(pendingWaitMs());
+        readInput(pendingWait_ms());
         deliverKeys(pc);
     }
 }

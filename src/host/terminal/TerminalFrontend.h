@@ -51,13 +51,13 @@ private:
     void presentText(const platform::Pc& pc);
     void presentTooSmall();
     void applyCursorShape(const platform::Pc& pc);
-    // Reads what the terminal sent within `timeoutMs` (-1: wait) and handles
+    // Reads what the terminal sent within `timeout_ms` (-1: wait) and handles
     // signals; returns after the first batch of input or signal.
-    void readInput(int timeoutMs);
+    void readInput(int timeout_ms);
     void deliverKeys(platform::Pc& pc);
     // How long the wait may last for the rest of a pending sequence: 0 when
     // it is to be given up now, -1 when nothing is pending.
-    int pendingWaitMs() const;
+    int pendingWait_ms() const;
     void handleResize();
     void detectGraphics(const TerminalEnvironment& env);
     void noteLateReply(const TerminalReply& reply);

@@ -26,13 +26,13 @@ namespace {
 
 // The CRT controller turns the cursor on and off every 8 frames: about
 // 133 ms at 60 Hz.
-constexpr uint32_t kCursorBlinkMs = 133;
+constexpr uint32_t kCursorBlink_ms = 133;
 // Where the wait cannot watch the signal pipe, it wakes this often to see
 // signals.
-constexpr int kSignalCheckMs = 250;
+constexpr int kSignalCheck_ms = 250;
 // While the program works it polls the keyboard; the window shows its
 // progress at most this often.
-constexpr uint32_t kProgressFrameMs = 40;
+constexpr uint32_t kProgressFrame_ms = 40;
 
 class WindowFrontend final : public HostFrontend {
 public:
@@ -51,11 +51,11 @@ public:
 private:
     // Handles every event waiting; with a timeout (-1: none), then waits up
     // to that long for more, or a signal, and handles what came.
-    void pump(platform::Pc& pc, int timeoutMs);
+    void pump(platform::Pc& pc, int timeout_ms);
     void handle(const SDL_Event& event, platform::Pc& pc);
     void checkSignals();
     int waitTimeout(const platform::Pc& pc) const;
-    bool cursorBlinkOn() const { return (sdl().SDL_GetTicks() / kCursorBlinkMs) % 2 == 0; }
+    bool cursorBlinkOn() const { return (sdl().SDL_GetTicks() / kCursorBlink_ms) % 2 == 0; }
 
     void present(platform::Pc& pc);
     // The source rectangles of the image the cursor's blink or move changed.
@@ -114,9 +114,9 @@ void WindowFrontend::checkSignals() {
 }
 
 int WindowFrontend::waitTimeout(const platform::Pc& pc) const {
-    const int idle = displayFd_ >= 0 ? -1 : kSignalCheckMs;
+    const int idle = displayFd_ >= 0 ? -1 : kSignalCheck_ms;
     if (pc.inGraphicsMode() || !cursorLines_.visible) return idle;
-    const int toToggle = int(kCursorBlinkMs - sdl().SDL_GetTicks() % kCursorBlinkMs);
+    const int toToggle = int(kCursorBlink_ms - sdl().SDL_GetTicks() % kCursorBlink_ms);
     return idle < 0 || toToggle < idle ? toToggle : idle;
 }
 
@@ -136,13 +136,13 @@ void WindowFrontend::waitForKey(platform::Pc& pc) {
 void WindowFrontend::pollKeys(platform::Pc& pc) {
     pump(pc, 0);
     checkSignals();
-    if (sdl().SDL_GetTicks() - lastFrame_ >= kProgressFrameMs) present(pc);
+    if (sdl().SDL_GetTicks() - lastFrame_ >= kProgressFrame_ms) present(pc);
 }
 
-void WindowFrontend::pump(platform::Pc& pc, int timeoutMs) {
+void WindowFrontend::pump(platform::Pc& pc, int timeout_ms) {
     SDL_Event event;
     while (sdl().SDL_PollEvent(&event)) handle(event, pc);
-    if (timeoutMs == 0) return;
+    if (timeout_ms == 0) return;
     if (displayFd_ >= 0) {
         // The queue is empty and the X connection read to its end, so what
         // comes next arrives on its socket. (SDL's own wait would also send
@@ -150,9 +150,9 @@ void WindowFrontend::pump(platform::Pc& pc, int timeoutMs) {
         // reach the server after the window is gone at exit and end the
         // process with an X error.)
         pollfd fds[2] = {{displayFd_, POLLIN, 0}, {signalPipe(), POLLIN, 0}};
-        if (poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs) < 0 && errno != EINTR)
+        if (poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout_ms) < 0 && errno != EINTR)
             throw std::runtime_error("cannot wait for the window's events");
-    } else if (sdl().SDL_WaitEventTimeout(&event, timeoutMs)) {
+    } else if (sdl().SDL_WaitEventTimeout(&event, timeout_ms)) {
         handle(event, pc);
     }
     while (sdl().SDL_PollEvent(&event)) handle(event, pc);
