@@ -40,7 +40,7 @@ void BM_SweepShigh(benchmark::State& state) {
     const model::PathTable& table = defaultTable();
     for (auto _ : state) {
         float sum = 0.0f;
-        model::sweepResponse(table, 1.017f, [&](const model::SweepPoint& p) { sum += p.levelDb; });
+        model::sweepResponse(table, 1.017f, [&](const model::SweepPoint& p) { sum += p.level_db; });
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * 209);
@@ -52,7 +52,7 @@ void BM_SweepUnnamedStep(benchmark::State& state) {
     const model::PathTable& table = defaultTable();
     for (auto _ : state) {
         float sum = 0.0f;
-        model::sweepResponse(table, 1.0170001f, [&](const model::SweepPoint& p) { sum += p.levelDb; });
+        model::sweepResponse(table, 1.0170001f, [&](const model::SweepPoint& p) { sum += p.level_db; });
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * 209);

@@ -13,7 +13,7 @@ namespace muravel::model {
 inline int16_t curveColumnIndex(float logFrequency) { return int16_t(numbers::floorToInt(logFrequency * 138.0f + -138.0f)); }
 // Layout x = 2n - 22: the curve uses only even layout columns.
 inline int16_t curveLayoutX(float logFrequency) { return int16_t(2 * curveColumnIndex(logFrequency) - 22); }
-// Layout row m = floor(178 - levelDb x 5.5) + 271.
-inline int16_t curveLayoutRow(float levelDb) { return int16_t(numbers::floorToInt(178.0f - levelDb * 5.5f) + 271); }
+// Layout row m = floor(178 - level_db x 5.5) + 271.
+inline int16_t curveLayoutRow(float level_db) { return int16_t(numbers::floorToInt(178.0f - level_db * 5.5f) + 271); }
 
 } // namespace muravel::model

@@ -182,7 +182,7 @@ public:
         const float turn = path.pathDifference * twoPi;
         for (size_t b = 0; b < sums_.size(); ++b) {
             const float* frequency = band_.frequency(b);
-            for (size_t j = 0; j < kResponseBlock; ++j) termPhase[j] = turn * frequency[j] / speedOfSound;
+            for (size_t j = 0; j < kResponseBlock; ++j) termPhase[j] = turn * frequency[j] / speedOfSound_ips;
             addPathToPolarBlock(sums_[b], band_.gains(path.surface, b), termPhase, phaseNeeded);
         }
     }
@@ -190,7 +190,7 @@ public:
     // The levels of the sums, as the sweep turns magnitudes into levels.
     void levels(float* level_db) const {
         for (size_t j = 0; j < band_.points(); ++j)
-            level_db[j] = levelDbOf(sums_[j / kResponseBlock].magnitude[j % kResponseBlock]);
+            level_db[j] = levelOf_db(sums_[j / kResponseBlock].magnitude[j % kResponseBlock]);
     }
 
 private:
@@ -280,7 +280,7 @@ BandSpread placementSpread(const PlacementSearch& search, const SweepGrid& band,
     const PathTable table = tableOf(search, placement);
     std::vector<float> level;
     level.reserve(band.size());
-    sweepResponse(table, band, [&](const SweepPoint& p) { level.push_back(p.levelDb); });
+    sweepResponse(table, band, [&](const SweepPoint& p) { level.push_back(p.level_db); });
     return bandSpread(level.data(), level.size(), search.metric);
 }
 

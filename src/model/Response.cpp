@@ -11,7 +11,7 @@ namespace muravel::model {
 
 namespace {
 
-float gainOfLevel(float levelDb) { return std::pow(10.0f, levelDb / 20.0f); }
+float gainOfLevel(float level_db) { return std::pow(10.0f, level_db / 20.0f); }
 
 float hardGain() {
     static const float gain = gainOfLevel(referenceLevel);
@@ -294,7 +294,7 @@ void responseBlock(const PathTable& table, size_t count, const float* frequency,
             const PathEntry& path = table.slots[size_t(i)];
             for (size_t j = 0; j < lanes; ++j) {
                 termGain[j] = gains[done + j].of(path.surface);
-                termPhase[j] = path.pathDifference * twoPi * frequency[done + j] / speedOfSound;
+                termPhase[j] = path.pathDifference * twoPi * frequency[done + j] / speedOfSound_ips;
             }
             // The last path's phase is never read, so it is not worked out.
             addPathToSums<LibraryCalls>(lanes, sums, termGain, termPhase, i + 1 < terms);

@@ -12,7 +12,7 @@ namespace muravel::model {
 inline constexpr float referenceLevel = 90.0f;  // dB given to every path before absorption
 inline constexpr float startFrequency = 21.0f;  // Hz
 inline constexpr float stopFrequency = 700.0f;  // the sweep ends when the next frequency reaches it
-inline constexpr float speedOfSound = 13500.0f; // inches per second
+inline constexpr float speedOfSound_ips = 13500.0f; // inches per second
 inline constexpr float carpetDivisor = 66.0f;   // a carpet absorbs f / 66 dB at f Hz
 inline constexpr float drapeDivisor = 132.0f;   // a drape absorbs f / 132 dB at f Hz
 inline constexpr float levelOffset = -30.0f;
@@ -83,7 +83,7 @@ struct PolarBlock {
 void addPathToPolarBlock(PolarBlock& sums, const float* termGain, const float* termPhase, bool phaseNeeded);
 
 // 20 ln(magnitude) / 2.3026 - 30, in that order.
-inline float levelDbOf(float sumMagnitude) { return 20.0f * std::log(sumMagnitude) / ln10 + levelOffset; }
+inline float levelOf_db(float sumMagnitude) { return 20.0f * std::log(sumMagnitude) / ln10 + levelOffset; }
 // ln(f) / 2.3026: the decimal logarithm as the curve's axis uses it.
 inline float logFrequencyOf(float frequency) { return std::log(frequency) / ln10; }
 

@@ -33,7 +33,7 @@ std::string resolutionNamesText();
 // One computed point of the curve.
 struct SweepPoint {
     float frequency;     // Hz
-    float levelDb;       // level of the summed paths
+    float level_db;       // level of the summed paths
     float logFrequency;  // ln(f) / 2.3026
 };
 
@@ -62,7 +62,7 @@ void sweepResponse(const PathTable& table, const SweepGrid& grid, OnPoint&& onPo
         const size_t n = std::min(kResponseBlock, grid.size() - done);
         responseBlock(table, n, &grid.frequency[done], &grid.gains[done], magnitude);
         for (size_t i = 0; i < n; ++i)
-            onPoint(SweepPoint{grid.frequency[done + i], levelDbOf(magnitude[i]), grid.logFrequency[done + i]});
+            onPoint(SweepPoint{grid.frequency[done + i], levelOf_db(magnitude[i]), grid.logFrequency[done + i]});
     }
 }
 
@@ -94,7 +94,7 @@ void sweepResponse(const PathTable& table, float stepFactor, OnPoint&& onPoint) 
         }
         responseBlock(table, n, frequency, gains, magnitude);
         for (size_t i = 0; i < n; ++i)
-            onPoint(SweepPoint{frequency[i], levelDbOf(magnitude[i]), logFrequencyOf(frequency[i])});
+            onPoint(SweepPoint{frequency[i], levelOf_db(magnitude[i]), logFrequencyOf(frequency[i])});
     }
 }
 

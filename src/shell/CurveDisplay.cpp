@@ -52,7 +52,7 @@ void displayCurve() {
     graph::openGraphScreen(legendValues(settings));
     startCurve();
     model::sweepResponse(state.pathTable, *stepFactor,
-                  [](const model::SweepPoint& point) { plotCurvePoint(point.levelDb, point.logFrequency); });
+                  [](const model::SweepPoint& point) { plotCurvePoint(point.level_db, point.logFrequency); });
     waitResultKey();
 }
 

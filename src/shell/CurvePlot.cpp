@@ -20,11 +20,11 @@ CurvePen& curvePen() { return runState().pen; }
 
 void startCurve() { curvePen() = CurvePen{}; }
 
-void plotCurvePoint(float levelDb, float logFrequency) {
+void plotCurvePoint(float level_db, float logFrequency) {
     const graph::GraphScale& scale = graph::graphScale();
     CurvePen& pen = curvePen();
     const int16_t layoutX = model::curveLayoutX(logFrequency);
-    const int16_t layoutRow = model::curveLayoutRow(levelDb);
+    const int16_t layoutRow = model::curveLayoutRow(level_db);
     const int16_t pixelX = int16_t(numbers::roundHalfEven(float(layoutX) * scale.xScale));
     const int16_t pixelY = int16_t(numbers::roundHalfEven(float(layoutRow) * scale.yScale));
     // Outside the clip the pixel is not drawn, but it is still the point the

@@ -14,7 +14,7 @@ CurvePen& curvePen();
 // A new curve: no previous point.
 void startCurve();
 // Draws one point of the sweep and the line back to the previous one.
-void plotCurvePoint(float levelDb, float logFrequency);
+void plotCurvePoint(float level_db, float logFrequency);
 // The graph's keys: M back to the menu (text mode, cleared), P prints.
 void waitResultKey();
 

@@ -166,7 +166,7 @@ TEST(CurveCompare, TheSecondCurveIsYellowOverTheFirstWithItsPointsWhereKey7Would
     EXPECT_GT(yellow, 300u);
     // Each point inside the clip, at the pixel plotCurvePoint gives it.
     for (const model::SweepPoint& p : compared.points) {
-        const int x = model::curveLayoutX(p.logFrequency), y = model::curveLayoutRow(p.levelDb);
+        const int x = model::curveLayoutX(p.logFrequency), y = model::curveLayoutRow(p.level_db);
         if (y < 7 || y > 284) continue;
         EXPECT_EQ(g.both.at(x, y), 14) << p.frequency;
     }

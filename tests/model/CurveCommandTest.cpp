@@ -103,10 +103,10 @@ void expectCsvOfSettings(const std::string& csv, const shell::RoomSettings& sett
         const auto f = fields(rows[i + 1]);
         ASSERT_EQ(f.size(), 5u) << rows[i + 1];
         EXPECT_EQ(floatOf(f[0]), points[i].frequency) << i;
-        EXPECT_EQ(floatOf(f[1]), points[i].levelDb) << i;
+        EXPECT_EQ(floatOf(f[1]), points[i].level_db) << i;
         EXPECT_EQ(floatOf(f[2]), points[i].logFrequency) << i;
         EXPECT_EQ(intOf(f[3]), model::curveLayoutX(points[i].logFrequency)) << i;
-        EXPECT_EQ(intOf(f[4]), model::curveLayoutRow(points[i].levelDb)) << i;
+        EXPECT_EQ(intOf(f[4]), model::curveLayoutRow(points[i].level_db)) << i;
     }
 }
 

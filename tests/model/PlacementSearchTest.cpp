@@ -38,7 +38,7 @@ struct HandScore {
 HandScore scoreOfCurve(const std::vector<model::SweepPoint>& points, model::FrequencyBand band, SpreadMetric metric) {
     std::vector<float> level;
     for (const auto& p : points)
-        if (p.frequency >= band.low_hz && p.frequency <= band.high_hz) level.push_back(p.levelDb);
+        if (p.frequency >= band.low_hz && p.frequency <= band.high_hz) level.push_back(p.level_db);
     double mean = 0.0;
     for (float l : level) mean += l;
     mean /= double(level.size());

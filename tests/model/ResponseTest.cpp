@@ -53,7 +53,7 @@ PathTable directAnd(float pathDifference, SurfaceTreatment surface, int16_t term
     return t;
 }
 
-float levelAt(float f, const PathTable& table) { return model::levelDbOf(model::responseAt(f, table)); }
+float levelAt(float f, const PathTable& table) { return model::levelOf_db(model::responseAt(f, table)); }
 
 TEST(Response, DefaultRoomAt21HzIs73Point21DbAtLayoutPoint66And46) {
     const PathTable table = model::computePathTable(shell::roomGeometry(shell::RoomSettings{}));
@@ -145,7 +145,7 @@ shell::RoomSettings inPhaseRoom(const char* floor = "1", const char* side = "1",
 TEST(ResponseProperties, FiveHardPathsInPhaseAddTo73Point98Db) {
     const PathTable table = model::computePathTable(shell::roomGeometry(inPhaseRoom()));
     for (const model::SweepPoint& p : model::sweepPoints(table, 1.017f))
-        EXPECT_NEAR(p.levelDb, 73.98f, 0.01f) << p.frequency;
+        EXPECT_NEAR(p.level_db, 73.98f, 0.01f) << p.frequency;
     EXPECT_EQ(model::curveLayoutRow(levelAt(21.0f, table)), 42);
 }
 
@@ -195,8 +195,8 @@ TEST(ResponseProperties, NoLevelLeavesTheBoundsOfItsGains) {
             const model::TermGains g = model::termGainsAt(p.frequency);
             float bound = 0.0f;
             for (int i = 0; i < table.termCount; ++i) bound += g.of(table.slots[size_t(i)].surface);
-            EXPECT_LE(p.levelDb, model::levelDbOf(bound) + 0.001f);
-            EXPECT_GE(p.levelDb, -30.0f);
+            EXPECT_LE(p.level_db, model::levelOf_db(bound) + 0.001f);
+            EXPECT_GE(p.level_db, -30.0f);
         }
     }
 }

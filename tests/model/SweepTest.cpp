@@ -60,7 +60,7 @@ TEST(Sweep, OnlyTheWholeSixCharacterNameSelectsAResolution) {
 std::vector<model::SweepPoint> pointByPoint(const model::PathTable& table, float stepFactor) {
     std::vector<model::SweepPoint> points;
     for (float f = 21.0f; f < 700.0f; f = f * stepFactor)
-        points.push_back({f, model::levelDbOf(model::responseAt(f, table)), model::logFrequencyOf(f)});
+        points.push_back({f, model::levelOf_db(model::responseAt(f, table)), model::logFrequencyOf(f)});
     return points;
 }
 

@@ -86,8 +86,8 @@ ComputedCurve computeCurve(const shell::RoomSettings& settings) {
 void writeCurveCsv(std::ostream& out, const ComputedCurve& curve) {
     out << "frequency_hz,level_db,log_frequency,layout_x,layout_y\n";
     for (const model::SweepPoint& p : curve.points) {
-        out << shortest(p.frequency) << ',' << shortest(p.levelDb) << ',' << shortest(p.logFrequency) << ','
-            << model::curveLayoutX(p.logFrequency) << ',' << model::curveLayoutRow(p.levelDb) << '\n';
+        out << shortest(p.frequency) << ',' << shortest(p.level_db) << ',' << shortest(p.logFrequency) << ','
+            << model::curveLayoutX(p.logFrequency) << ',' << model::curveLayoutRow(p.level_db) << '\n';
     }
 }
 
@@ -116,7 +116,7 @@ void writePathExplanation(std::ostream& out, const ComputedCurve& curve) {
         // difference puts the reflection in opposition: it cancels the most.
         const double difference = std::fabs(double(path.pathDifference));
         if (difference > 0.0) {
-            const double f = double(model::speedOfSound) / (2.0 * difference);
+            const double f = double(model::speedOfSound_ips) / (2.0 * difference);
             halfWave = fixed(f, 2) + " Hz";
             if (f >= double(model::stopFrequency)) halfWave += " (above the plotted range)";
             else if (f < double(model::startFrequency)) halfWave += " (below the plotted range)";
@@ -133,7 +133,7 @@ void writeCurveTable(std::ostream& out, const ComputedCurve& curve) {
     out << "Curve for " << settingsLine(curve.settings) << " (" << curve.points.size() << " points):\n\n";
     out << padLeft("frequency", 12) << padLeft("level", 10) << '\n';
     for (const model::SweepPoint& p : curve.points)
-        out << padLeft(fixed(p.frequency, 2) + " Hz", 12) << padLeft(fixed(p.levelDb, 2) + " dB", 10) << '\n';
+        out << padLeft(fixed(p.frequency, 2) + " Hz", 12) << padLeft(fixed(p.level_db, 2) + " dB", 10) << '\n';
 }
 
 int runCurveCommand(const CurveCommandOptions& options, std::ostream& out, std::ostream& err) {

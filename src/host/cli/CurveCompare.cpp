@@ -126,7 +126,7 @@ void drawComparedCurve(const ComputedCurve& compared, const shell::RoomSettings&
     for (const model::SweepPoint& p : compared.points) {
         // Where plotCurvePoint puts the point of this level and frequency.
         const int x = numbers::roundHalfEven(float(model::curveLayoutX(p.logFrequency)) * scale.xScale);
-        const int y = numbers::roundHalfEven(float(model::curveLayoutRow(p.levelDb)) * scale.yScale);
+        const int y = numbers::roundHalfEven(float(model::curveLayoutRow(p.level_db)) * scale.yScale);
         if (!havePrevious) {
             if (colour) graph::setPixel(float(x), float(y), pen);
         } else {
