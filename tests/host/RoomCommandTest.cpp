@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "host/PngReadBack.h"
 #include "host/ProgramRun.h"
 #include "host/cli/RoomCommand.h"
 #include "host/cli/RoomFile.h"
 #include "host/cli/RoomGraph.h"
+#include "platform/Pc.h"
 #include "printer/PrinterTestSupport.h"
 #include "printer/ScreenDump.h"
 #include "room/RoomResponse.h"
@@ -291,6 +293,23 @@ TEST(RoomCommand, PrintIsWhatPSendsForTheRoomsGraph) {
         int16_t port = 1;
         printer::dumpScreenAs(printer::dumpModeRecord(c.record), screen, c.dpiText, port);
         EXPECT_EQ(host::printedRoomGraph(spec, response, profile, c.dpiText), printer.bytes + "\x1B\x0C") << c.adapter;
+    }
+}
+
+TEST(RoomCommand, AGraphTheAdapterCannotShowNamesItAndLeavesNoPrinterOfTheRunAttached) {
+    const room::RoomSpec spec = specOfKRoom();
+    const room::RoomResponse response = room::computeRoomResponse(spec);
+    const platform::AdapterProfile mda = *platform::findAdapterProfile("mda");
+    for (const bool print : {false, true}) {
+        try {
+            if (print) host::printedRoomGraph(spec, response, mda, "150");
+            else host::roomGraphScreen(spec, response, mda);
+            ADD_FAILURE() << "the mda adapter drew the graph";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Illegal function call: the mda adapter cannot show the graph screen");
+        }
+        EXPECT_EQ(platform::pc().printer(), nullptr) << "print " << print;
+        EXPECT_EQ(platform::pc().frontend(), nullptr) << "print " << print;
     }
 }
 
