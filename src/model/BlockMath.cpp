@@ -42,6 +42,10 @@ void sinCosSignsScalar(const float* x, int32_t* sineBelowZero, int32_t* cosineBe
     }
 }
 
+void logScalar(const float* x, float* out) {
+    for (size_t i = 0; i < kMathBlock; ++i) out[i] = std::log(x[i]);
+}
+
 } // namespace
 
 #if MURAVEL_VECTOR_MATH
@@ -360,6 +364,42 @@ MURAVEL_LANES L4 sinCosSignsLanes(const F4& in, I4& sineBelowZero, I4& cosineBel
     return ~within;
 }
 
+// logf's table: 1/c and log(c) for 16 subintervals of [0.7, 1.4).
+alignas(32) constexpr uint64_t kLogTable[16][2] = {
+    {0x3ff661ec79f8f3be, 0xbfd57bf7808caade}, {0x3ff571ed4aaf883d, 0xbfd2bef0a7c06ddb},
+    {0x3ff49539f0f010b0, 0xbfd01eae7f513a67}, {0x3ff3c995b0b80385, 0xbfcb31d8a68224e9},
+    {0x3ff30d190c8864a5, 0xbfc6574f0ac07758}, {0x3ff25e227b0b8ea0, 0xbfc1aa2bc79c8100},
+    {0x3ff1bb4a4a1a343f, 0xbfba4e76ce8c0e5e}, {0x3ff12358f08ae5ba, 0xbfb1973c5a611ccc},
+    {0x3ff0953f419900a7, 0xbfa252f438e10c1e}, {0x3ff0000000000000, 0x0000000000000000},
+    {0x3fee608cfd9a47ac, 0x3faaa5aa5df25984}, {0x3feca4b31f026aa0, 0x3fbc5e53aa362eb4},
+    {0x3feb2036576afce6, 0x3fc526e57720db08}, {0x3fe9c2d163a1aa2d, 0x3fcbc2860d224770},
+    {0x3fe886e6037841ed, 0x3fd1058bc8a07ee1}, {0x3fe767dcf5534862, 0x3fd4043057b6ee09},
+};
+
+// logf of four positive normal values: x = 2^k z with z near 1, z picked
+// into one of 16 subintervals by its leading mantissa bits, then log(z / c)
+// by a cubic in double precision, plus log(c) + k ln 2. Gives the lanes the
+// library takes elsewhere (1 exactly, zero, subnormals, negatives,
+// infinities and NaNs): those come out undefined, for the library call.
+MURAVEL_LANES I4 logLanes(const F4& in, F4& out) {
+    const I4 ix = (I4)in;
+    const I4 tmp = ix - 0x3f330000;
+    const I4 index = ((tmp >> 19) & 15) * 2;
+    const I4 k = tmp >> 23;
+    const I4 iz = ix - (tmp & int32_t(0xff800000));
+    const auto* table = reinterpret_cast<const double*>(kLogTable);
+    const D4 inverse = (D4)__builtin_ia32_gathersiv4df(D4{}, table, index, (D4)(L4{} - 1), 8);
+    const D4 logC = (D4)__builtin_ia32_gathersiv4df(D4{}, table + 1, index, (D4)(L4{} - 1), 8);
+    const D4 y0 = fused(__builtin_convertvector(k, D4), doubleOf(0x3fe62e42fefa39ef), logC);
+    const D4 r = fused(__builtin_convertvector((F4)iz, D4), inverse, D4{} - 1.0);
+    D4 y = fused(r, doubleOf(0x3fd5575b0be00b6a), doubleOf(0xbfdffffef20a4123));
+    const D4 r2 = r * r;
+    const D4 t = r + y0;
+    y = fused(r2, doubleOf(0xbfd00ea348b88334), y);
+    out = __builtin_convertvector(fused(r2, y, t), F4);
+    return (ix < 0x00800000) | (ix > 0x7f7fffff) | (ix == 0x3f800000);
+}
+
 // The library's own slow cases: infinities, NaNs, 120 and beyond.
 bool outOfReach(float x) { return !(std::fabs(x) < 120.0f); }
 
@@ -417,6 +457,29 @@ void sinCosSignsVector(const float* in, int32_t* sineBelowZero, int32_t* cosineB
     }
 }
 
+void logVector(const float* in, float* out) {
+    const F8 given[2] = {load<F8>(in), load<F8>(in + 8)};
+    F8 value[2];
+    I4 elsewhere = I4{};
+    for (size_t h = 0; h < 2; ++h) {
+        F4 low, high;
+        elsewhere |= logLanes(lowHalf(given[h]), low);
+        elsewhere |= logLanes(highHalf(given[h]), high);
+        value[h] = joined(low, high);
+    }
+    store(out, value[0]);
+    store(out + 8, value[1]);
+    if (__builtin_ia32_movmskps((F4)elsewhere) == 0) return;
+    float x[kMathBlock];
+    store(x, given[0]);
+    store(x + 8, given[1]);
+    for (size_t i = 0; i < kMathBlock; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &x[i], sizeof bits);
+        if (bits < 0x00800000 || bits > 0x7f7fffff || bits == 0x3f800000) out[i] = std::log(x[i]);
+    }
+}
+
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
 
@@ -427,7 +490,8 @@ bool vectorFormsAgree() {
                               0x396fffff, 0x39700000, 0x3edfffff, 0x3ee00000, 0x3f2ca13f, 0x3f2ca140, 0x3f2fffff, 0x3f300000, 0x3f490fd8,
                               0x3f490fda, 0x3f490fdb, 0x3f3fffff, 0x3f400000, 0x3f97ffff, 0x3f980000, 0x3fc90fda, 0x3fc90fdb, 0x401bffff,
                               0x401c0000, 0x40490fdb, 0x42effffe, 0x42f00000, 0x4bffffff, 0x4c000000, 0x7f7fffff,
-                              0x7f800000, 0x7fc00000, 0x7f800001};
+                              0x7f800000, 0x7fc00000, 0x7f800001, 0x007fffff, 0x00800000, 0x3f330000, 0x3f7fffff,
+                              0x3f800000, 0x3f800001, 0x7f7fffff};
     constexpr size_t kSpread = 2048;
     float x[kMathBlock], vector[kMathBlock], scalar[kMathBlock], vector2[kMathBlock], scalar2[kMathBlock];
     size_t filled = 0;
@@ -447,7 +511,11 @@ bool vectorFormsAgree() {
         int32_t signs[4][kMathBlock];
         sinCosSignsVector(x, signs[0], signs[1]);
         sinCosSignsScalar(x, signs[2], signs[3]);
-        return std::memcmp(signs[0], signs[2], sizeof signs[0]) == 0 && std::memcmp(signs[1], signs[3], sizeof signs[1]) == 0;
+        if (std::memcmp(signs[0], signs[2], sizeof signs[0]) != 0 || std::memcmp(signs[1], signs[3], sizeof signs[1]) != 0)
+            return false;
+        logVector(x, vector);
+        logScalar(x, scalar);
+        return std::memcmp(vector, scalar, sizeof vector) == 0;
     };
     auto add = [&](uint32_t bits) {
         std::memcpy(&x[filled++], &bits, sizeof(float));
@@ -508,6 +576,20 @@ void sinCosSignsBlockVector(const float* x, int32_t* sineBelowZero, int32_t* cos
         sinCosSignsScalar(x, sineBelowZero, cosineBelowZero);
 }
 
+void logBlockVector(const float* x, float* out) {
+    if (vectorMathBuiltIn())
+        logVector(x, out);
+    else
+        logScalar(x, out);
+}
+
+void logBlock(const float* x, float* out) {
+    if (vectorMathChecked())
+        logVector(x, out);
+    else
+        logScalar(x, out);
+}
+
 void sinCosSignsBlock(const float* x, int32_t* sineBelowZero, int32_t* cosineBelowZero) {
     if (vectorMathChecked())
         sinCosSignsVector(x, sineBelowZero, cosineBelowZero);
@@ -552,6 +634,8 @@ void sinCosSignsBlockVector(const float* x, int32_t* sineBelowZero, int32_t* cos
 void sinCosSignsBlock(const float* x, int32_t* sineBelowZero, int32_t* cosineBelowZero) {
     sinCosSignsScalar(x, sineBelowZero, cosineBelowZero);
 }
+void logBlockVector(const float* x, float* out) { logScalar(x, out); }
+void logBlock(const float* x, float* out) { logScalar(x, out); }
 
 #endif
 

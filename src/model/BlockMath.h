@@ -4,18 +4,20 @@
 
 namespace muravel::model {
 
-// The arctangent, tangent, sine and cosine of 16 single-precision values at
-// a time, each result the very bits the C library's atanf, tanf, sinf and
-// cosf give for that value (its sincosf gives the same sines and cosines).
+// The arctangent, tangent, sine, cosine and natural logarithm of 16
+// single-precision values at a time, each result the very bits the C
+// library's atanf, tanf, sinf, cosf and logf give for that value (its sincosf
+// gives the same sines and cosines).
 //
 // Where the program is built for x86-64 with the GNU C library, these are
 // the library's own algorithms written out lane by lane in vector code: the
 // same single-precision operations (double-precision in the tangent's
-// reduction and in the whole of the sine and cosine, with the fused
+// reduction and in the whole of the sine, cosine and logarithm, with the fused
 // multiply-adds where the library's build fuses them) in the same order, each lane taking its own branch by selection
 // rather than by a jump. Values the library hands to a slower path of its
 // own (the tangent, sine and cosine of infinities, NaNs and magnitudes of 120
-// and more) go to the library call itself.
+// and more; the logarithm of 1, of anything but a positive normal number, and
+// of infinity) go to the library call itself.
 //
 // That is exact only against the library those algorithms were read from.
 // At first use the program checks that it runs on that library's version and
@@ -37,6 +39,8 @@ void sinCosBlock(const float* x, float* sine, float* cosine);
 // double precision: a float never lies near enough to a multiple of pi/2
 // for that to err, and the library's results carry the true signs.
 void sinCosSignsBlock(const float* x, int32_t* sineBelowZero, int32_t* cosineBelowZero);
+// out[i] = logf(x[i]); x and out may be the same array.
+void logBlock(const float* x, float* out);
 
 // True when the blocks run the vector forms: they are built in
 // and passed the checks at first use.
@@ -50,5 +54,6 @@ void atanBlockVector(const float* x, float* out);
 void tanBlockVector(const float* x, float* out);
 void sinCosBlockVector(const float* x, float* sine, float* cosine);
 void sinCosSignsBlockVector(const float* x, int32_t* sineBelowZero, int32_t* cosineBelowZero);
+void logBlockVector(const float* x, float* out);
 
 } // namespace muravel::model

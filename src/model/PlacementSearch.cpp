@@ -187,10 +187,11 @@ public:
         }
     }
 
-    // The levels of the sums, as the sweep turns magnitudes into levels.
+    // The levels of the sums, as the sweep turns magnitudes into levels: a
+    // whole block's lanes, past the band's end too, so level_db holds
+    // blocks() * kResponseBlock values.
     void levels(float* level_db) const {
-        for (size_t j = 0; j < band_.points(); ++j)
-            level_db[j] = levelOf_db(sums_[j / kResponseBlock].magnitude[j % kResponseBlock]);
+        for (size_t b = 0; b < sums_.size(); ++b) levelsOfPolarBlock(sums_[b], level_db + b * kResponseBlock);
     }
 
 private:
@@ -203,10 +204,12 @@ private:
 // best placements it has seen.
 struct RowWorker {
     RowWorker(const BandLanes& band, int32_t rears, size_t top)
-        : afterFloor(band), afterSide(band), sums(band), level(band.points()), spreads(size_t(rears)), best(top) {}
+        : afterFloor(band), afterSide(band), sums(band), points(band.points()), level(band.blocks() * kResponseBlock),
+          spreads(size_t(rears)), best(top) {}
 
     BandSums afterFloor, afterSide, sums;
     int32_t floorDone = -1;
+    size_t points;
     std::vector<float> level;
     std::vector<BandSpread> spreads;
     BestPlacements best;
@@ -237,7 +240,7 @@ void scoreRow(const PlacementSearch& search, int64_t row, RowWorker& w) {
         w.sums.add(table[PathSlot::RearWall], terms > 4);
         if (terms > 4) w.sums.add(table[PathSlot::Ceiling], false);
         w.sums.levels(w.level.data());
-        const BandSpread spread = bandSpread(w.level.data(), w.level.size(), search.metric);
+        const BandSpread spread = bandSpread(w.level.data(), w.points, search.metric);
         w.spreads[size_t(r)] = spread;
         w.best.offer(firstIndex + r, spread);
     }

@@ -260,6 +260,12 @@ void addPathToLanes(PolarBlock& sums, const float* termGain, const float* termPh
     }
 }
 
+void levelsOfLanes(const PolarBlock& sums, float* level_db) {
+    alignas(32) float logarithm[kResponseBlock];
+    logBlock(sums.magnitude, logarithm);
+    for (size_t h = 0; h < kResponseBlock; h += 8) store8(level_db + h, 20.0f * load8(logarithm + h) / ln10 + levelOffset);
+}
+
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
 
@@ -280,6 +286,16 @@ void addPathToPolarBlock(PolarBlock& sums, const float* termGain, const float* t
         sums.magnitude[j] = lanes[j].magnitude;
         sums.phase[j] = lanes[j].phase;
     }
+}
+
+void levelsOfPolarBlock(const PolarBlock& sums, float* level_db) {
+#if MURAVEL_VECTOR_SUMS
+    if (vectorMathInUse()) {
+        levelsOfLanes(sums, level_db);
+        return;
+    }
+#endif
+    for (size_t j = 0; j < kResponseBlock; ++j) level_db[j] = levelOf_db(sums.magnitude[j]);
 }
 
 void responseBlock(const PathTable& table, size_t count, const float* frequency, const TermGains* gains,

@@ -84,6 +84,8 @@ void addPathToPolarBlock(PolarBlock& sums, const float* termGain, const float* t
 
 // 20 ln(magnitude) / 2.3026 - 30, in that order.
 inline float levelOf_db(float sumMagnitude) { return 20.0f * std::log(sumMagnitude) / ln10 + levelOffset; }
+// levelOf_db of every lane of the block, the logarithms 16 at a time.
+void levelsOfPolarBlock(const PolarBlock& sums, float* level_db);
 // ln(f) / 2.3026: the decimal logarithm as the curve's axis uses it.
 inline float logFrequencyOf(float frequency) { return std::log(frequency) / ln10; }
 

@@ -70,6 +70,18 @@ void vectorCosine(const float* x, float* out) {
     model::sinCosBlockVector(x, sine, out);
 }
 
+// Whether sinf and cosf fall below 0, as -1 or 0.
+void vectorSineSign(const float* x, float* out) {
+    int32_t sine[model::kMathBlock], cosine[model::kMathBlock];
+    model::sinCosSignsBlockVector(x, sine, cosine);
+    for (size_t i = 0; i < model::kMathBlock; ++i) out[i] = float(sine[i]);
+}
+void vectorCosineSign(const float* x, float* out) {
+    int32_t sine[model::kMathBlock], cosine[model::kMathBlock];
+    model::sinCosSignsBlockVector(x, sine, cosine);
+    for (size_t i = 0; i < model::kMathBlock; ++i) out[i] = float(cosine[i]);
+}
+
 const LibraryFunction kFunctions[] = {
     {"atan", [](const float* x, float* out) { for (size_t i = 0; i < model::kMathBlock; ++i) out[i] = std::atan(x[i]); },
      model::atanBlockVector},
@@ -81,13 +93,20 @@ const LibraryFunction kFunctions[] = {
      vectorCosine},
     {"sin of sincos", sineOfSinCos, vectorSine},
     {"cos of sincos", cosineOfSinCos, vectorCosine},
+    {"log", [](const float* x, float* out) { for (size_t i = 0; i < model::kMathBlock; ++i) out[i] = std::log(x[i]); },
+     model::logBlockVector},
+    {"sign of sin", [](const float* x, float* out) { for (size_t i = 0; i < model::kMathBlock; ++i) out[i] = std::sin(x[i]) < 0.0f ? -1.0f : 0.0f; },
+     vectorSineSign},
+    {"sign of cos", [](const float* x, float* out) { for (size_t i = 0; i < model::kMathBlock; ++i) out[i] = std::cos(x[i]) < 0.0f ? -1.0f : 0.0f; },
+     vectorCosineSign},
 };
 
 } // namespace
 
 // Every one of the 2^32 single-precision bit patterns, NaNs and infinities
 // included, through every vector form, compared bit for bit with the
-// library's atanf, tanf, sinf, cosf and sincosf. Every processor the process
+// library's atanf, tanf, sinf, cosf, sincosf and logf, and the signs of the
+// sines and cosines with those of the library's. Every processor the process
 // may use takes part, each thread held to its own, so a processor that
 // computed differently would show.
 TEST(BlockMath, EveryFloatGivesTheLibrarysValuesBitForBit) {
@@ -157,4 +176,7 @@ TEST(BlockMath, TheBlocksGiveTheLibrarysValuesInPlace) {
         EXPECT_EQ(bitsOf(block[i]), bitsOf(std::sin(values[i]))) << values[i];
         EXPECT_EQ(bitsOf(cosine[i]), bitsOf(std::cos(values[i]))) << values[i];
     }
+    std::memcpy(block, values, sizeof block);
+    model::logBlock(block, block);
+    for (size_t i = 0; i < model::kMathBlock; ++i) EXPECT_EQ(bitsOf(block[i]), bitsOf(std::log(values[i]))) << values[i];
 }
