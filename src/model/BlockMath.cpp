@@ -196,8 +196,12 @@ MURAVEL_LANES F8 tanLanes(const F8& x, const F8& head, const F8& tail, const I8&
     const I8 kix = khx & 0x7fffffff;
     const I8 sign = 1 - ((khx >> 30) & 2);
 
-    // Below 2^-13: the value, or minus its reciprocal.
-    const F8 tiny = pick((kix | (iy + 1)) == 0, one / floatOf(kix), pick(iy == 1, y0, splat(-1.0f) / y0));
+    // Below 2^-13: the value, or minus its reciprocal. Rare, so its two
+    // divisions are made only when some lane needs them.
+    const I8 tinyLane = kix < 0x39000000;
+    const F8 tiny = anyLane(tinyLane)
+                        ? pick((kix | (iy + 1)) == 0, one / floatOf(kix), pick(iy == 1, y0, splat(-1.0f) / y0))
+                        : F8{};
 
     // From 0.6744 on, tan(pi/4 - x) in place of tan(x).
     const I8 far = kix >= 0x3f2ca140;
@@ -238,26 +242,37 @@ MURAVEL_LANES F8 tanLanes(const F8& x, const F8& head, const F8& tail, const I8&
     F8 result = pick(iy == 1, sum, cotangent);
     result = pick(far, farResult, result);
     result = pick(nearQuarterLane, nearQuarter, result);
-    result = pick(kix < 0x39000000, tiny, result);
+    result = pick(tinyLane, tiny, result);
     return result;
 }
 
 #pragma GCC diagnostic pop
 
+// The registers of eight lanes a block fills.
+constexpr size_t kRegisters = kMathBlock / 8;
+static_assert(kMathBlock % 8 == 0);
+
+// Every input is read before any result is written: the input may be one of
+// the outputs.
+MURAVEL_LANES void loadBlock(const float* in, F8* given) {
+    for (size_t h = 0; h < kRegisters; ++h) given[h] = load<F8>(in + 8 * h);
+}
+template <class V>
+MURAVEL_LANES void storeBlock(float* out, const V* value) {
+    for (size_t h = 0; h < kRegisters; ++h) store(out + 8 * h, value[h]);
+}
+
 void atanVector(const float* in, float* out) {
     float value[kMathBlock];
-    atanLanes(in, value);
-    atanLanes(in + 8, value + 8);
+    for (size_t h = 0; h < kRegisters; ++h) atanLanes(in + 8 * h, value + 8 * h);
     std::memcpy(out, value, sizeof value);
 }
 
 void tanVector(const float* in, float* out) {
-    // Every input is read before any result is written: in and out may be
-    // the same array.
-    F8 value[2];
-    const F8 given[2] = {load<F8>(in), load<F8>(in + 8)};
+    F8 given[kRegisters], value[kRegisters];
+    loadBlock(in, given);
     bool slow = false;
-    for (size_t h = 0; h < 2; ++h) {
+    for (size_t h = 0; h < kRegisters; ++h) {
         // The library's own slow cases: infinities, NaNs, 120 and beyond.
         const I8 elsewhere = ((bitsOf(given[h]) >> 20) & 0x7ff) >= 0x42f;
         slow |= anyLane(elsewhere);
@@ -267,12 +282,10 @@ void tanVector(const float* in, float* out) {
         reduceQuarter(highHalf(given[h]), highHalf(elsewhere), head[1], tail[1], n[1]);
         value[h] = tanLanes(given[h], joined(head[0], head[1]), joined(tail[0], tail[1]), joined(n[0], n[1]));
     }
-    store(out, value[0]);
-    store(out + 8, value[1]);
+    storeBlock(out, value);
     if (!slow) return;
     float x[kMathBlock];
-    store(x, given[0]);
-    store(x + 8, given[1]);
+    storeBlock(x, given);
     for (size_t i = 0; i < kMathBlock; ++i) {
         uint32_t bits;
         std::memcpy(&bits, &x[i], sizeof bits);
@@ -351,17 +364,12 @@ MURAVEL_LANES L4 sinCosLanes(const F4& in, F4& sine, F4& cosine) {
     return ~within;
 }
 
-// The signs of sinf and cosf of four values below 120 in magnitude: the
-// quarter turn floor(x * 2/pi) the value lies in, counted from 0. Gives the
-// lanes of 120 or more, infinities and NaNs, as above.
-MURAVEL_LANES L4 sinCosSignsLanes(const F4& in, I4& sineBelowZero, I4& cosineBelowZero) {
-    const D4 given = __builtin_convertvector(in, D4);
-    const L4 within = withinReach(magnitudeOf(given));
-    const D4 turns = __builtin_ia32_roundpd256(pick(within, given, D4{}) * doubleOf(0x3fe45f306dc9c883), 0x09);
-    const L4 quarter = (L4)(turns + 0x1.8p52) & 3;
-    sineBelowZero = __builtin_convertvector(quarter >= 2, I4);
-    cosineBelowZero = __builtin_convertvector((quarter == 1) | (quarter == 2), I4);
-    return ~within;
+// The quarter turn floor(x * 2/pi) each of four values lies in, counted from
+// 0, in double precision: below 120 in magnitude its quadrant gives the signs
+// of sinf and cosf.
+MURAVEL_LANES I4 quarterTurns(const F4& in) {
+    const D4 x = __builtin_convertvector(in, D4);
+    return __builtin_convertvector(__builtin_ia32_roundpd256(x * doubleOf(0x3fe45f306dc9c883), 0x09), I4);
 }
 
 // logf's table: 1/c and log(c) for 16 subintervals of [0.7, 1.4).
@@ -403,27 +411,22 @@ MURAVEL_LANES I4 logLanes(const F4& in, F4& out) {
 // The library's own slow cases: infinities, NaNs, 120 and beyond.
 bool outOfReach(float x) { return !(std::fabs(x) < 120.0f); }
 
-// Every input is read before any result is written: the input may be one of
-// the outputs.
 void sinCosVector(const float* in, float* sine, float* cosine) {
-    const F8 given[2] = {load<F8>(in), load<F8>(in + 8)};
-    F8 s[2], c[2];
+    F8 given[kRegisters], s[kRegisters], c[kRegisters];
+    loadBlock(in, given);
     L4 elsewhere = L4{};
-    for (size_t h = 0; h < 2; ++h) {
+    for (size_t h = 0; h < kRegisters; ++h) {
         F4 low[2], high[2];
         elsewhere |= sinCosLanes(lowHalf(given[h]), low[0], low[1]);
         elsewhere |= sinCosLanes(highHalf(given[h]), high[0], high[1]);
         s[h] = joined(low[0], high[0]);
         c[h] = joined(low[1], high[1]);
     }
-    store(sine, s[0]);
-    store(sine + 8, s[1]);
-    store(cosine, c[0]);
-    store(cosine + 8, c[1]);
+    storeBlock(sine, s);
+    storeBlock(cosine, c);
     if (!anyLane(elsewhere)) return;
     float x[kMathBlock];
-    store(x, given[0]);
-    store(x + 8, given[1]);
+    storeBlock(x, given);
     for (size_t i = 0; i < kMathBlock; ++i) {
         if (!outOfReach(x[i])) continue;
         sine[i] = std::sin(x[i]);
@@ -432,24 +435,26 @@ void sinCosVector(const float* in, float* sine, float* cosine) {
 }
 
 void sinCosSignsVector(const float* in, int32_t* sineBelowZero, int32_t* cosineBelowZero) {
-    const F8 given[2] = {load<F8>(in), load<F8>(in + 8)};
-    I8 s[2], c[2];
-    L4 elsewhere = L4{};
-    for (size_t h = 0; h < 2; ++h) {
-        I4 low[2], high[2];
-        elsewhere |= sinCosSignsLanes(lowHalf(given[h]), low[0], low[1]);
-        elsewhere |= sinCosSignsLanes(highHalf(given[h]), high[0], high[1]);
-        s[h] = joined(low[0], high[0]);
-        c[h] = joined(low[1], high[1]);
+    F8 given[kRegisters];
+    I8 s[kRegisters], c[kRegisters];
+    loadBlock(in, given);
+    I8 elsewhere = I8{};
+    for (size_t h = 0; h < kRegisters; ++h) {
+        // The library's own slow cases are counted from 0 here.
+        const I8 out = ~(floatOf(bitsOf(given[h]) & 0x7fffffff) < 120.0f);
+        elsewhere |= out;
+        const F8 x = floatOf(bitsOf(given[h]) & ~out);
+        const I8 quarter = joined(quarterTurns(lowHalf(x)), quarterTurns(highHalf(x))) & 3;
+        s[h] = quarter >= 2;
+        c[h] = (quarter == 1) | (quarter == 2);
     }
-    store(sineBelowZero, s[0]);
-    store(sineBelowZero + 8, s[1]);
-    store(cosineBelowZero, c[0]);
-    store(cosineBelowZero + 8, c[1]);
+    for (size_t h = 0; h < kRegisters; ++h) {
+        store(sineBelowZero + 8 * h, s[h]);
+        store(cosineBelowZero + 8 * h, c[h]);
+    }
     if (!anyLane(elsewhere)) return;
     float x[kMathBlock];
-    store(x, given[0]);
-    store(x + 8, given[1]);
+    storeBlock(x, given);
     for (size_t i = 0; i < kMathBlock; ++i) {
         if (!outOfReach(x[i])) continue;
         sineBelowZero[i] = std::sin(x[i]) < 0.0f ? -1 : 0;
@@ -458,21 +463,19 @@ void sinCosSignsVector(const float* in, int32_t* sineBelowZero, int32_t* cosineB
 }
 
 void logVector(const float* in, float* out) {
-    const F8 given[2] = {load<F8>(in), load<F8>(in + 8)};
-    F8 value[2];
+    F8 given[kRegisters], value[kRegisters];
+    loadBlock(in, given);
     I4 elsewhere = I4{};
-    for (size_t h = 0; h < 2; ++h) {
+    for (size_t h = 0; h < kRegisters; ++h) {
         F4 low, high;
         elsewhere |= logLanes(lowHalf(given[h]), low);
         elsewhere |= logLanes(highHalf(given[h]), high);
         value[h] = joined(low, high);
     }
-    store(out, value[0]);
-    store(out + 8, value[1]);
+    storeBlock(out, value);
     if (__builtin_ia32_movmskps((F4)elsewhere) == 0) return;
     float x[kMathBlock];
-    store(x, given[0]);
-    store(x + 8, given[1]);
+    storeBlock(x, given);
     for (size_t i = 0; i < kMathBlock; ++i) {
         uint32_t bits;
         std::memcpy(&bits, &x[i], sizeof bits);

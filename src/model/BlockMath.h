@@ -4,7 +4,7 @@
 
 namespace muravel::model {
 
-// The arctangent, tangent, sine, cosine and natural logarithm of 16
+// The arctangent, tangent, sine, cosine and natural logarithm of a block of
 // single-precision values at a time, each result the very bits the C
 // library's atanf, tanf, sinf, cosf and logf give for that value (its sincosf
 // gives the same sines and cosines).
@@ -25,7 +25,10 @@ namespace muravel::model {
 // every branch of the algorithms; where either check fails, the blocks call
 // the library value by value. The test suite compares the vector forms with
 // the library on every one of the 2^32 inputs.
-inline constexpr size_t kMathBlock = 16;
+// 80 values: ten registers of eight, enough independent work for the
+// processor to overlap the long chains of each function, and the 158
+// frequencies of the search's default band in two blocks.
+inline constexpr size_t kMathBlock = 80;
 
 // out[i] = atanf(x[i]) and out[i] = tanf(x[i]) for i below kMathBlock; x and
 // out may be the same array.

@@ -40,7 +40,7 @@ struct LibraryCalls {
     }
 };
 
-// The same values 16 at a time (BlockMath), for searches. Lanes whose
+// The same values a block at a time (BlockMath), for searches. Lanes whose
 // result is not read (beyond n, or marked unused) are given 0, so every
 // lane computes something defined.
 struct BlockCalls {
@@ -186,9 +186,9 @@ MURAVEL_SUM_LANES void store8(void* p, const V& v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-// addPathToSums for the 16 lanes of a block in AVX2 registers of eight: the
+// addPathToSums for the lanes of a block in AVX2 registers of eight: the
 // same single-precision operations in the same order for each sum, the
-// branches taken by selection, the library's functions 16 at a time from
+// branches taken by selection, the library's functions a block at a time from
 // BlockMath. Nothing is gathered or scattered: the block keeps magnitudes
 // and phases apart.
 void addPathToLanes(PolarBlock& sums, const float* termGain, const float* termPhase, bool phaseNeeded) {

@@ -63,7 +63,7 @@ float responseAt(float frequency, const PathTable& table, const TermGains& gains
 
 // responseAt for many frequencies at once, each with its gains: the same
 // values, worked out a block of frequencies at a time, which is faster.
-inline constexpr size_t kResponseBlock = 16;
+inline constexpr size_t kResponseBlock = 80;
 void responseBlock(const PathTable& table, size_t count, const float* frequency, const TermGains* gains,
                    float* sumMagnitude);
 
@@ -76,7 +76,7 @@ struct PolarBlock {
 };
 
 // addPathToSum for every lane of the block, each with its own wave: the same
-// values, the library's functions worked out 16 at a time in vector code
+// values, the library's functions worked out a block at a time in vector code
 // (BlockMath), for a search that adds the same few paths to many sums. A
 // lane that holds no frequency takes a wave of gain 0 at phase 0; what it
 // holds afterwards is defined but means nothing.
@@ -84,7 +84,7 @@ void addPathToPolarBlock(PolarBlock& sums, const float* termGain, const float* t
 
 // 20 ln(magnitude) / 2.3026 - 30, in that order.
 inline float levelOf_db(float sumMagnitude) { return 20.0f * std::log(sumMagnitude) / ln10 + levelOffset; }
-// levelOf_db of every lane of the block, the logarithms 16 at a time.
+// levelOf_db of every lane of the block, the logarithms a block at a time.
 void levelsOfPolarBlock(const PolarBlock& sums, float* level_db);
 // ln(f) / 2.3026: the decimal logarithm as the curve's axis uses it.
 inline float logFrequencyOf(float frequency) { return std::log(frequency) / ln10; }

@@ -2,6 +2,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -127,13 +128,18 @@ TEST(BlockMath, EveryFloatGivesTheLibrarysValuesBitForBit) {
         float x[model::kMathBlock], vector[model::kMathBlock], library[model::kMathBlock];
         uint64_t done = 0;
         for (uint64_t chunk; (chunk = nextChunk.fetch_add(1)) < kInputs / kChunk;) {
-            for (uint64_t first = chunk * kChunk; first < (chunk + 1) * kChunk; first += model::kMathBlock) {
-                for (size_t i = 0; i < model::kMathBlock; ++i) x[i] = floatOfBits(uint32_t(first + i));
+            const uint64_t end = (chunk + 1) * kChunk;
+            for (uint64_t first = chunk * kChunk; first < end; first += model::kMathBlock) {
+                // A chunk's last block may run past it: its extra lanes
+                // repeat the chunk's last input and are not counted.
+                const size_t lanes = size_t(std::min<uint64_t>(model::kMathBlock, end - first));
+                for (size_t i = 0; i < model::kMathBlock; ++i)
+                    x[i] = floatOfBits(uint32_t(first + std::min<size_t>(i, lanes - 1)));
                 for (const LibraryFunction& function : kFunctions) {
                     function.vector(x, vector);
                     function.library(x, library);
                     if (std::memcmp(vector, library, sizeof vector) == 0) continue;
-                    for (size_t i = 0; i < model::kMathBlock; ++i) {
+                    for (size_t i = 0; i < lanes; ++i) {
                         if (bitsOf(vector[i]) == bitsOf(library[i])) continue;
                         mismatches.fetch_add(1);
                         const std::lock_guard lock(mutex);
@@ -141,7 +147,7 @@ TEST(BlockMath, EveryFloatGivesTheLibrarysValuesBitForBit) {
                             firstFew.push_back({function.name, uint32_t(first + i), bitsOf(vector[i]), bitsOf(library[i])});
                     }
                 }
-                done += model::kMathBlock;
+                done += lanes;
             }
         }
         checked.fetch_add(done);
