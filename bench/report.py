@@ -161,8 +161,10 @@ def search_part(new, base, run):
     lines.append(f"| `BM_PlacementsOneCore` against `BM_PlacementsOneCorePlain` (the same 400 placements each worked "
                  f"out alone, as the curve display sweeps a room) | {one / plain:.2f}x |")
     if base:
-        lines.append(f"| `BM_PlacementsOneCore` against the same benchmark of the baseline build | "
-                     f"{one / rate(base, 'BM_PlacementsOneCore/'):.2f}x |")
+        pairs = base["pairs"]
+        lines.append(f"| `BM_PlacementsOneCore` against the same benchmark of the baseline build, run back to back "
+                     f"in {len(pairs)} pairs | {pairs[len(pairs) // 2]:.2f}x (median; {pairs[0]:.2f}x to "
+                     f"{pairs[-1]:.2f}x) |")
     scaling = {int(m.group(1)): record["items_per_second"] for name, record in new.items()
                if (m := re.match(r"BM_PlacementScaling/(\d+)/", name))}
     for threads in sorted(t for t in scaling if t != 1 and 1 in scaling):
@@ -248,14 +250,16 @@ def main():
     run = {"before": load(), "cores": os.cpu_count()}
     new = measure(args.build, args.quick, parts)
     base = measure(args.baseline, args.quick, ["search"]) if args.baseline and "search" in parts else None
-    # The one-core figure of both builds once more, back to back, so that both
-    # meet the same load.
+    # The one-core figure of both builds, back to back in pairs, so that both
+    # builds of a pair meet the same load; the median of the pairs' ratios.
     if base:
-        for _ in range(2):
-            for build, results in ((args.build, new), (args.baseline, base)):
-                for name, record in bench(os.path.join(build, "muravel_bench"), "BM_PlacementsOneCore/", 1.0).items():
-                    if record["seconds"] < results[name]["seconds"]:
-                        results[name] = record
+        ratios = []
+        for _ in range(1 if args.quick else 5):
+            pair = [rate(bench(os.path.join(build, "muravel_bench"), "BM_PlacementsOneCore/", 0.5),
+                         "BM_PlacementsOneCore/") for build in (args.build, args.baseline)]
+            ratios.append(pair[0] / pair[1])
+        ratios.sort()
+        base["pairs"] = ratios
     run["after"] = load()
     writers = {"model": lambda: model_part(new, run), "search": lambda: search_part(new, base, run),
                "room": lambda: room_part(new, run), "place": lambda: place_part(new, run),

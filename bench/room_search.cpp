@@ -1,7 +1,7 @@
 // The search of `muravel place`: placements of a stereo pair and three seats
 // per second on one core in the room of the README's example (order 20, 20 to
 // 300 Hz at 24 points per octave), and how that grows from one thread to all
-// of them. bench/place_scaling.sh runs it and writes the ratios.
+// of them. bench/report.py runs it and writes the ratios.
 #include <benchmark/benchmark.h>
 
 #include <thread>
