@@ -14,11 +14,11 @@ constexpr uint16_t kBiosData = kDataSegment;
 constexpr uint16_t kTextPageBytes = 4096;  // 80x25 cells of two bytes, rounded to 4 KiB
 } // namespace
 
-Pc::Pc(const AdapterProfile& profile) : profile_(profile), memory_(0x100000, 0) { reset(profile); }
+Pc::Pc(const AdapterProfile& profile) : profile_(profile) { reset(profile); }
 
 void Pc::reset(const AdapterProfile& profile) {
     profile_ = profile;
-    std::fill(memory_.begin(), memory_.end(), uint8_t{0});
+    memory_.clear();
     interruptsEnabled_ = true;
     graphicsMode_ = false;
     graphics_ = PixelScreen{};

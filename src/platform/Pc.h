@@ -8,6 +8,7 @@
 
 #include "platform/AdapterProfile.h"
 #include "platform/BiosData.h"
+#include "platform/PcMemory.h"
 #include "platform/PixelScreen.h"
 #include "platform/Registers.h"
 
@@ -152,7 +153,7 @@ private:
     void videoScrollUp(Registers& r);
 
     AdapterProfile profile_;
-    std::vector<uint8_t> memory_;
+    PcMemory memory_;
     bool interruptsEnabled_ = true;
     bool graphicsMode_ = false;
     PixelScreen graphics_;
