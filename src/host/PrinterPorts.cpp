@@ -227,6 +227,15 @@ bool HostPrinterPorts::close(Sink& sink) {
             if (done == sink.command || (done < 0 && errno == ECHILD)) {
                 // What it left in its input it never read: the job is lost.
                 if (sink.fd >= 0 && ioctl(sink.fd, FIONREAD, &unread) == 0 && unread > 0) ok = false;
+                // A command that read the whole job and then failed (a
+                // printer queue that does not exist, say) did not print it.
+                if (ok && done == sink.command && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+                    ok = false;
+                    sink.failure = "the command ended with exit status " + std::to_string(WEXITSTATUS(status));
+                } else if (ok && done == sink.command && WIFSIGNALED(status)) {
+                    ok = false;
+                    sink.failure = "the command was ended by signal " + std::to_string(WTERMSIG(status));
+                }
                 ended = true;
                 break;
             }
@@ -273,8 +282,11 @@ bool HostPrinterPorts::endJobs() {
         sink.refused = false;
         if (!open) continue;
         const int port = int(&sink - sinks_.data()) + 1;
-        ended_.push_back({port, sink.target, delivered ? bytes : 0,
-                          delivered ? std::string() : std::string("the job was not taken whole")});
+        std::string failure = delivered ? std::string()
+                              : !sink.failure.empty() ? sink.failure
+                                                      : std::string("the job was not taken whole");
+        sink.failure.clear();
+        ended_.push_back({port, sink.target, delivered ? bytes : 0, std::move(failure)});
     }
     reapFinishedCommands();
     return ok;

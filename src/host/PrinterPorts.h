@@ -73,6 +73,7 @@ private:
         bool regularFile = false;
         std::string job;     // the bytes of the job so far
         bool refused = false;  // the sink could not be opened for this job
+        std::string failure;   // why the job just ended failed, when it is known
     };
     uint8_t open(Sink& sink);
     bool deliver(Sink& sink, std::chrono::steady_clock::time_point deadline);

@@ -85,6 +85,27 @@ TEST(PrinterSinks, ACommandThatEndsEarlyLosesTheJobNotTheProgram) {
     EXPECT_TRUE(ports.endJobs());
 }
 
+// A command that takes the whole job and then fails has not printed it: the
+// job is told as failed, with the command's exit status or signal.
+TEST(PrinterSinks, ACommandThatFailsAfterReadingTheJobFailsIt) {
+    ScopedWorkDirectory dir;
+    const struct {
+        const char* command;
+        const char* failure;
+    } cases[] = {
+        {"|cat >/dev/null; exit 3", "the command ended with exit status 3"},
+        {"|cat >/dev/null; kill -TERM $$", "the command was ended by signal 15"},
+    };
+    for (const auto& c : cases) {
+        HostPrinterPorts ports({c.command, "LPT2.PRN", "LPT3.PRN"});
+        for (int i = 0; i < 1000; ++i) ASSERT_EQ(ports.printByte(0, 'x'), 0x90);
+        EXPECT_FALSE(ports.endJobs()) << c.command;
+        const auto jobs = ports.takeEndedJobs();
+        ASSERT_EQ(jobs.size(), 1u) << c.command;
+        EXPECT_EQ(host::describePrintJob(jobs[0]), std::string("printer LPT1 failed: ") + c.failure);
+    }
+}
+
 // Printers that do not answer keep the program waiting for the time-out at
 // most, and then fail: a FIFO nobody reads, a command that never reads,
 // one that stops reading after a part of the job, a device that is full.
