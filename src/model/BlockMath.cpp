@@ -65,6 +65,7 @@ using F8 = float __attribute__((vector_size(32)));
 using I8 = int32_t __attribute__((vector_size(32)));
 using F4 = float __attribute__((vector_size(16)));
 using I4 = int32_t __attribute__((vector_size(16)));
+using U4 = uint32_t __attribute__((vector_size(16)));
 using D4 = double __attribute__((vector_size(32)));
 
 // The helpers below take and give whole registers; they are always inlined,
@@ -390,11 +391,12 @@ alignas(32) constexpr uint64_t kLogTable[16][2] = {
 // library takes elsewhere (1 exactly, zero, subnormals, negatives,
 // infinities and NaNs): those come out undefined, for the library call.
 MURAVEL_LANES I4 logLanes(const F4& in, F4& out) {
+    // The bit arithmetic wraps as the library's unsigned arithmetic does.
     const I4 ix = (I4)in;
-    const I4 tmp = ix - 0x3f330000;
-    const I4 index = ((tmp >> 19) & 15) * 2;
-    const I4 k = tmp >> 23;
-    const I4 iz = ix - (tmp & int32_t(0xff800000));
+    const U4 tmp = (U4)ix - 0x3f330000u;
+    const I4 index = (I4)(((tmp >> 19) & 15u) * 2u);
+    const I4 k = (I4)tmp >> 23;
+    const I4 iz = (I4)((U4)ix - (tmp & 0xff800000u));
     const auto* table = reinterpret_cast<const double*>(kLogTable);
     const D4 inverse = (D4)__builtin_ia32_gathersiv4df(D4{}, table, index, (D4)(L4{} - 1), 8);
     const D4 logC = (D4)__builtin_ia32_gathersiv4df(D4{}, table + 1, index, (D4)(L4{} - 1), 8);
