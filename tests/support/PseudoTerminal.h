@@ -3,11 +3,14 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -63,6 +66,8 @@ public:
 
     // Types the bytes, all of them, in as many writes as the terminal takes.
     bool type(std::string_view bytes, const Clock::duration& limit = std::chrono::seconds(30)) {
+        if (untaken_ == 0) readBefore_ = bytesRead();
+        untaken_ += bytes.size();
         const auto until = Clock::now() + limit;
         while (!bytes.empty()) {
             const ssize_t n = ::write(master_, bytes.data(), bytes.size());
@@ -97,6 +102,53 @@ public:
         return readUntil([&](const std::string& out) { return out.find(text, from) != std::string::npos; }, limit);
     }
 
+    // The program sits in its wait for a key and has read every byte typed:
+    // it has read at least as many bytes as were typed since the last such
+    // wait (a byte on its way to the terminal's input queue is in neither
+    // that queue nor the program's reads yet), nothing waits in the input
+    // queue, and the program is in
+    // poll() on the terminal and its signal pipe without a time limit (a
+    // key read before the wait was acted on before the program came back to
+    // it). Where the system call cannot be read, the kernel's name for where
+    // the program sleeps stands in for it.
+    bool waitsForKey() {
+        if (bytesRead() - readBefore_ < untaken_) return false;
+        const char* slave = ptsname(master_);
+        if (!slave) return false;
+        const int fd = ::open(slave, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        int unread = -1;
+        const bool queried = ioctl(fd, FIONREAD, &unread) == 0;
+        ::close(fd);
+        if (!queried || unread != 0) return false;
+        const std::string proc = "/proc/" + std::to_string(pid_);
+        std::ifstream syscall(proc + "/syscall");
+        std::string number, fds, count, timeout;
+        if (syscall >> number >> fds >> count >> timeout && number.find_first_not_of("0123456789") == std::string::npos) {
+            const bool forever = timeout.size() >= 8 && timeout.compare(timeout.size() - 8, 8, "ffffffff") == 0;
+            const bool waiting =
+                (number == "7" && count == "0x2" && forever) || (number == "271" && count == "0x2" && timeout == "0x0");
+            if (waiting) untaken_ = 0;
+            return waiting;
+        }
+        std::ifstream wchanFile(proc + "/wchan");
+        std::string wchan;
+        wchanFile >> wchan;
+        const bool waiting = wchan.size() >= 11 && wchan.compare(wchan.size() - 11, 11, "do_sys_poll") == 0;
+        if (waiting) untaken_ = 0;
+        return waiting;
+    }
+    // Reads what the program writes until it waits for a key with everything
+    // typed taken; false past the deadline or once it has ended.
+    bool readUntilWaitingForKey(const Clock::duration& limit = std::chrono::seconds(30)) {
+        const auto until = Clock::now() + limit;
+        while (!waitsForKey()) {
+            if (Clock::now() > until) return false;
+            if (!drain(20) && exited()) return false;
+        }
+        return true;
+    }
+
     // Waits for the program to end, reading what it writes meanwhile; the
     // wait status, or -1 past the deadline.
     int waitForExit(const Clock::duration& limit = std::chrono::seconds(30)) {
@@ -111,6 +163,17 @@ public:
     }
 
 private:
+    // The bytes the program has read so far, from the terminal or elsewhere
+    // (rchar of /proc/PID/io).
+    uint64_t bytesRead() const {
+        std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+        std::string name;
+        uint64_t value = 0;
+        while (io >> name >> value)
+            if (name == "rchar:") return value;
+        return 0;
+    }
+
     // Reads what is there within the time; false when nothing came.
     bool drain(int timeout_ms) {
         pollfd fd{master_, POLLIN, 0};
@@ -136,4 +199,6 @@ private:
     bool exited_ = false;
     int status_ = -1;
     std::string output_;
+    uint64_t readBefore_ = 0;  // bytesRead() before the first byte not yet known taken
+    size_t untaken_ = 0;       // bytes typed since the program was last seen waiting
 };

@@ -8,52 +8,15 @@
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "support/PseudoTerminal.h"
+#include "support/TerminalStream.h"
 
 namespace {
 
-struct TerminalState {
-    bool cursorVisible = true;
-    bool alternateScreen = false;
-    bool shapeChanged = false;  // a cursor shape other than the terminal's own is set
-    bool paletteChanged = false;
-    int imagesShown = 0;        // kitty pictures placed and not deleted
-};
-
-// The terminal's state after it has taken the bytes. Se of xterm-256color
-// (ESC [ 2 q) restores the shape; so do ESC [ 0 q and ESC [ q.
-TerminalState replay(const std::string& bytes) {
-    TerminalState state;
-    static const std::regex sequence(
-        "\x1b\\[\\?(25|1049)([hl])"                 // cursor shown or hidden; alternate screen
-        "|\x1b\\[([0-9]*) q"                        // cursor shape
-        "|\x1b\\]4;"                                // a palette entry changed
-        "|\x1b\\]104"                               // the palette reset
-        "|\x1b_G([^\x1b]*)");                       // a kitty graphics command
-    for (std::sregex_iterator it(bytes.begin(), bytes.end(), sequence), end; it != end; ++it) {
-        const std::smatch& m = *it;
-        const std::string text = m.str();
-        if (m[1].matched) {
-            const bool on = m.str(2) == "h";
-            (m.str(1) == "25" ? state.cursorVisible : state.alternateScreen) = on;
-        } else if (m[3].matched) {
-            const std::string shape = m.str(3);
-            state.shapeChanged = !(shape.empty() || shape == "0" || shape == "2");
-        } else if (text.rfind("\x1b]4;", 0) == 0) {
-            state.paletteChanged = true;
-        } else if (text.rfind("\x1b]104", 0) == 0) {
-            state.paletteChanged = false;
-        } else if (m[4].matched) {
-            const std::string keys = "," + m.str(4);
-            if (keys.find(",a=T") != std::string::npos || keys.find(",a=p") != std::string::npos) ++state.imagesShown;
-            else if (keys.find(",a=d") != std::string::npos && state.imagesShown > 0) --state.imagesShown;
-        }
-    }
-    return state;
-}
+// The terminal's state after it has taken the bytes (support/TerminalStream.h).
+TerminalState replay(const std::string& bytes) { return replayTerminal(bytes); }
 
 TEST(TerminalModel, FollowsTheSequencesThatChangeTheState) {
     const TerminalState changed = replay("\x1b[?1049h\x1b[?25l\x1b[1 q\x1b]4;16;rgb:00/00/AA\x1b\\\x1b_Ga=T,f=100;AAAA\x1b\\");
@@ -69,6 +32,36 @@ TEST(TerminalModel, FollowsTheSequencesThatChangeTheState) {
     EXPECT_FALSE(restored.shapeChanged);
     EXPECT_FALSE(restored.paletteChanged);
     EXPECT_EQ(restored.imagesShown, 0);
+}
+
+// What counts as well-formed output for the checks of the pseudo-terminal
+// storm and the terminal fuzz target.
+TEST(TerminalModel, TellsWellFormedOutputFromBroken) {
+    const struct {
+        const char* bytes;
+        bool wellFormed;
+    } cases[] = {
+        {"\x1b[25;80H\x1b[0;1;37;44m\xe2\x95\x94 text\r\n\x1b(0q\x1b(B\x1b[?25l", true},
+        {"\x1b]2;MURAVEL\x07\x1b_Ga=T,f=100;QUJD\x1b\\\x1bPq#0!10~-\x1b\\\x1b[16t\x1b[3 q", true},
+        {"\x1b[26;1H", false},            // below the 25 rows
+        {"\x1b[1;81H", false},            // right of the 80 columns
+        {"\x1b[999999A", false},          // a parameter no writer needs
+        {"\x1b[1;2", false},              // cut short at the end
+        {"\x1b[1\x01H", false},           // a control byte inside
+        {"\x1b]2;title\x01\x07", false},  // a control byte in a title
+        {"text\x1b\\", false},            // ESC of no known sequence
+        {"\x07", false},                  // a bell in the text
+        {"\xc3", false},                  // half a character
+        {"\xc0\xb9", false},              // an overlong form
+        {"\xed\xa0\x80", false},          // a surrogate
+        {"\x1b_Ga=T\x1b", false},         // an APC whose ESC ends nothing
+    };
+    for (const auto& c : cases) {
+        TerminalStream stream;
+        stream.feed(c.bytes);
+        EXPECT_EQ(stream.finish().empty(), c.wellFormed) << testing::PrintToString(std::string(c.bytes)) << ": "
+                                                         << stream.finish();
+    }
 }
 
 class TerminalAtExit : public ::testing::Test {
@@ -93,7 +86,10 @@ protected:
         return terminal;
     }
     static void expectRestored(const PseudoTerminal& terminal) {
-        const TerminalState state = replay(terminal.output());
+        TerminalStream stream;
+        stream.feed(terminal.output());
+        EXPECT_EQ(stream.finish(), "") << "what the program wrote is not well-formed";
+        const TerminalState state = stream.state();
         EXPECT_TRUE(state.cursorVisible) << "the cursor is left hidden";
         EXPECT_FALSE(state.shapeChanged) << "the cursor keeps the program's shape";
         EXPECT_FALSE(state.alternateScreen) << "the alternate screen is left on";
