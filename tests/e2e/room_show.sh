@@ -3,25 +3,10 @@
 # characters, the frame's labels where key 7 has them and the room in the
 # legend's place, the curves in braille; M leaves it and the command ends
 # with exit code 0, the terminal given back.
-set -u
 program=$1
-command -v tmux >/dev/null && command -v python3 >/dev/null || exit 77
-work=$(mktemp -d)
-socket="muravel-room-$$"
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; t capture-pane -p -t r 2>/dev/null; exit 1; }
-t() { tmux -L "$socket" "$@"; }
-wait_text() {  # text, seconds
-  for _ in $(seq 1 $(( $2 * 20 ))); do
-    t capture-pane -p -t r 2>/dev/null | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  return 1
-}
+source "$(dirname "$0")/lib/common.sh"
+need tmux python3
+
 check_at() {  # screen-file row column text
   python3 - "$@" <<'PY'
 import sys
@@ -34,29 +19,21 @@ if got != text:
 PY
 }
 
-cd "$work" || exit 1
-t new-session -d -s r -x 80 -y 25 \
-  "'$program' room --size 5.2,6.4,2.7 --pair 0.9,2.4,0.95 --seat 2.6,3.9,1.1 --seat 2.6,5,1.1 --show; echo \"exit=\$?\"; sleep 60"
-wait_text "ORDER 20" 30 || fail "no room graph"
+new_session "'$program' room --size 5.2,6.4,2.7 --pair 0.9,2.4,0.95 --seat 2.6,3.9,1.1 --seat 2.6,5,1.1 --show"
+wait_for "ORDER 20" || fail "no room graph"
 # The graph is complete once two captures a moment apart agree.
-complete=no
-: >"$work/before.txt"
-for _ in $(seq 1 600); do
-  t capture-pane -p -t r >"$work/graph.txt"
-  if cmp -s "$work/graph.txt" "$work/before.txt"; then complete=yes; break; fi
-  cp "$work/graph.txt" "$work/before.txt"
-  sleep 0.05
-done
-[[ $complete == yes ]] || fail "the graph did not settle: $(cat "$work/graph.txt")"
-check_at "$work/graph.txt" 2 68 "ROOM (m)" || fail "legend: $(cat "$work/graph.txt")"
+settled > "$work/graph.txt" || exit 1
+seen=$(cat "$work/graph.txt")
+check_at "$work/graph.txt" 2 68 "ROOM (m)" || fail "legend"
 check_at "$work/graph.txt" 3 68 "width  5.2" || fail "legend width"
 check_at "$work/graph.txt" 12 68 "seat 1" && check_at "$work/graph.txt" 14 68 "seat 2" || fail "legend seats"
 check_at "$work/graph.txt" 22 8 "20" || fail "frequency labels"
 check_at "$work/graph.txt" 9 4 "0" || fail "level labels"
 check_at "$work/graph.txt" 24 1 "<M>enu" || fail "key hint"
-grep -qF "ROOM HEIGHT" "$work/graph.txt" && fail "key 7's legend is still there"
+! grep -qF "ROOM HEIGHT" "$work/graph.txt" || fail "key 7's legend is still there"
 python3 -c 'import sys; sys.exit(0 if any(0x2801 <= ord(c) <= 0x28FF for c in open(sys.argv[1], encoding="utf-8").read()) else 1)' \
   "$work/graph.txt" || fail "no curve in braille"
-t send-keys -t r m
-wait_text "exit=0" 30 || fail "M did not end the command with 0"
+keys m
+step="M"
+ended_with 0
 echo "room --show in tmux: ok"

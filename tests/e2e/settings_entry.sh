@@ -10,16 +10,12 @@ program=$1
 source "$(dirname "$0")/lib/common.sh"
 need tmux
 
-# Columns 40 to 45 of a row: the entry field (counted in characters).
-field() { local LC_ALL=C.UTF-8 line; line=$(row "$1"); echo "${line:39:6}"; }
 # The cursor shapes the program sent (DECSCUSR), in order.
 shapes() { grep -ao $'\e\[[0-9] q' output.log | tr -dc '0-9'; }
 blank_field() { [[ $(field "$1") == "      " && $(cursor) == "39,$(( $1 - 1 ))" ]]; }
 
 # The program starts once what it writes is collected.
-new_session "while [ ! -e go ]; do sleep 0.05; done; $program"
-t pipe-pane -t "$session" -O "cat >> '$work/output.log'"
-touch go
+new_piped_session "$program"
 wait_for "$menu_line" || fail "menu not shown"
 
 # 3, then 40d and Enter: the table shows 40D.

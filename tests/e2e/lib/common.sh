@@ -99,16 +99,32 @@ screen_still() {
 }
 settled() { eventually screen_still || fail "the screen does not settle"; echo "$seen"; }
 
-# Starts a command in a new 80x25 session of the server, in the folder given
-# or the scratch folder; the session's name becomes $session. The command's
-# exit status goes to exit.txt in the scratch folder.
+# Starts a command in a new session of the server, 80x25 or of the size
+# given, in the folder given or the scratch folder; the session's name
+# becomes $session. The command's exit status goes to exit.txt in the
+# scratch folder.
 runs=0
-new_session() {  # command [folder]
+new_session() {  # [-s COLUMNSxROWS] command [folder]
+  local columns=80 rows=25
+  if [[ $1 == -s ]]; then columns=${2%x*}; rows=${2#*x}; shift 2; fi
   runs=$((runs + 1))
   session=run$runs
   rm -f "$work/exit.txt"
-  t new-session -d -s "$session" -x 80 -y 25 -c "${2:-$work}" "$1; echo \"EXIT=\$?\" > '$work/exit.txt'; sleep 600"
+  t new-session -d -s "$session" -x "$columns" -y "$rows" -c "${2:-$work}" \
+    "$1; echo \"EXIT=\$?\" > '$work/exit.txt'; sleep 600"
 }
+# As new_session, with everything the session writes collected in output.log
+# of the scratch folder: the command starts once the collecting has.
+new_piped_session() {  # command [folder]
+  rm -f "$work/go"
+  new_session "while [ ! -e '$work/go' ]; do sleep 0.05; done; $1" "${2:-}"
+  t pipe-pane -t "$session" -O "cat >> '$work/output.log'"
+  touch "$work/go"
+}
+# Columns 40 to 45 of a row: the menu's entry field (counted in characters).
+field() { local LC_ALL=C.UTF-8 line; line=$(row "$1"); echo "${line:39:6}"; }
+# The terminal's title, as the program set it.
+title() { t display -p -t "$session" '#{pane_title}'; }
 # A command that runs the program as a user without the superuser's rights
 # when the tests run as root (CI does): nobody, by setpriv or runuser.
 unprivileged() {  # program
