@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -284,6 +285,15 @@ std::string endProblem(const host::ScriptRunResult& result, const shell::RoomSet
     }
     if (!result.scriptEnded) return "the run ended in no known way";
     return {};
+}
+
+void removeSettingsFiles() {
+    std::error_code ignored;
+    const std::string name(printer::kSettingsFileName);
+    for (const auto& entry : std::filesystem::directory_iterator(".", ignored)) {
+        const std::string file = entry.path().filename().string();
+        if (file == name || file.starts_with(name + ".")) std::filesystem::remove_all(entry.path(), ignored);
+    }
 }
 
 } // namespace muravel::hardening

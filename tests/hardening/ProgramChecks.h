@@ -85,4 +85,8 @@ std::string endProblem(const host::ScriptRunResult& result, const shell::RoomSet
 
 bool sameSettings(const shell::RoomSettings& a, const shell::RoomSettings& b);
 
+// Removes MURAVPR.INI from the current directory, and anything a write left
+// beside it, so that each run starts from the same directory.
+void removeSettingsFiles();
+
 } // namespace muravel::hardening

@@ -20,9 +20,12 @@ std::string roomFileInput(FuzzInput input);
 std::string renderPrintInput(FuzzInput input);
 std::string terminalRepliesInput(FuzzInput input);
 std::string commandLineInput(FuzzInput input);
-// These two run in the current directory, whose MURAVPR.INI they replace.
+// These run in the current directory, whose MURAVPR.INI they replace; the
+// last puts this process's standard input and output on a pseudo-terminal
+// for the length of the run.
 std::string settingsFileInput(FuzzInput input);
 std::string programKeysInput(FuzzInput input);
+std::string programTerminalInput(FuzzInput input);
 
 struct FuzzTarget {
     std::string_view name;  // fuzz/NAME.cpp, fuzz/corpus/NAME/, tests/data/fuzz/NAME/

@@ -5,12 +5,13 @@
 namespace muravel::hardening {
 
 std::span<const FuzzTarget> fuzzTargets() {
-    static const std::array<FuzzTarget, 9> targets{{
+    static const std::array<FuzzTarget, 10> targets{{
         {"key_decoder", keyDecoderInput},
         {"read_number", readNumberInput},
         {"settings_file", settingsFileInput},
         {"print_job", printJobInput},
         {"program_keys", programKeysInput},
+        {"program_terminal", programTerminalInput},
         {"room_file", roomFileInput},
         {"render_print", renderPrintInput},
         {"terminal_replies", terminalRepliesInput},

@@ -13,7 +13,6 @@
 //                    failing after 1000 bytes
 //   key bytes 01h-7Fh the ASCII key of that character, 00h a key with no codes,
 //             80h-FFh the extended keys of hardening/KeyVocabulary.h
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -54,17 +53,6 @@ private:
     Kind kind_;
     size_t bytes_ = 0;
 };
-
-// The settings file and anything a write left beside it, so that each run
-// starts from the same directory.
-void removeSettingsFiles() {
-    std::error_code ignored;
-    const std::string name(printer::kSettingsFileName);
-    for (const auto& entry : std::filesystem::directory_iterator(".", ignored)) {
-        const std::string file = entry.path().filename().string();
-        if (file == name || file.starts_with(name + ".")) std::filesystem::remove_all(entry.path(), ignored);
-    }
-}
 
 } // namespace
 
