@@ -14,11 +14,13 @@
 
 #include "graph/Canvas.h"
 #include "hardening/fuzzing/FuzzInputs.h"
+#include "host/script/ScriptFrontend.h"
 #include "host/terminal/GraphPicture.h"
 #include "host/terminal/KeyDecoder.h"
 #include "host/terminal/SixelImage.h"
 #include "host/terminal/TerminalCapabilities.h"
 #include "platform/Pc.h"
+#include "shell/ProgramRun.h"
 
 namespace muravel::hardening {
 
@@ -54,7 +56,10 @@ std::string terminalRepliesInput(FuzzInput input) {
         return "a cell of " + std::to_string(caps.cell.width) + " by " + std::to_string(caps.cell.height);
     if (caps.method == GraphicsMethod::Text) return {};
 
-    platform::pc().reset(platform::defaultAdapterProfile());
+    // A run of its own: the machine powered on and the run's state (the
+    // canvas among it) made new, as for the program's graph screen.
+    host::ScriptFrontend keyboard;
+    const shell::ProgramRun run(platform::defaultAdapterProfile(), keyboard);
     graph::setScreenMode(platform::GraphMode::Ega640x350);
     graph::drawBox(0, 6, 635, 285, 12);
     graph::drawLine(0, 285, 635, 6, 15);
