@@ -6,8 +6,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#if defined(__x86_64__) && defined(__GLIBC__) && !defined(__FAST_MATH__) && FLT_EVAL_METHOD == 0 && \
-    defined(__GNUC__) && !defined(__clang__)
+#include "model/VectorLanes.h"
+
+#if MURAVEL_VECTOR_LANES && defined(__GLIBC__) && !defined(__FAST_MATH__) && FLT_EVAL_METHOD == 0
 #include <gnu/libc-version.h>
 #define MURAVEL_VECTOR_MATH 1
 #else
@@ -61,37 +62,14 @@ constexpr const char* kCheckedLibraryVersions[] = {"2.36"};
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-using F8 = float __attribute__((vector_size(32)));
-using I8 = int32_t __attribute__((vector_size(32)));
-using F4 = float __attribute__((vector_size(16)));
-using I4 = int32_t __attribute__((vector_size(16)));
-using U4 = uint32_t __attribute__((vector_size(16)));
-using D4 = double __attribute__((vector_size(32)));
+using namespace lanes;
 
 // The helpers below take and give whole registers; they are always inlined,
 // so no call ever passes one and the warning about the calling convention
 // for such arguments does not apply.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-#define MURAVEL_LANES inline __attribute__((always_inline))
 
-template <class V>
-MURAVEL_LANES V load(const void* p) {
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-template <class V>
-MURAVEL_LANES void store(void* p, const V& v) {
-    std::memcpy(p, &v, sizeof v);
-}
-MURAVEL_LANES I8 bitsOf(const F8& v) { return (I8)v; }
-MURAVEL_LANES F8 floatOf(const I8& v) { return (F8)v; }
-MURAVEL_LANES F8 splat(float v) { return F8{} + v; }
-MURAVEL_LANES F8 pick(const I8& mask, const F8& yes, const F8& no) {
-    return floatOf((mask & bitsOf(yes)) | (~mask & bitsOf(no)));
-}
-MURAVEL_LANES I8 pick(const I8& mask, const I8& yes, const I8& no) { return (mask & yes) | (~mask & no); }
 MURAVEL_LANES F8 fromBits(uint32_t bits) {
     float v;
     std::memcpy(&v, &bits, sizeof v);
@@ -303,8 +281,6 @@ void tanVector(const float* in, float* out) {
 #pragma GCC target("avx2,fma")
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-
-using L4 = int64_t __attribute__((vector_size(32)));
 
 MURAVEL_LANES D4 fused(const D4& a, const D4& b, const D4& c) { return __builtin_ia32_vfmaddpd256(a, b, c); }
 MURAVEL_LANES D4 pick(const L4& mask, const D4& yes, const D4& no) {
@@ -553,95 +529,58 @@ bool vectorMathChecked() {
 } // namespace
 
 bool vectorMathBuiltIn() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
-bool vectorMathInUse() { return vectorMathChecked(); }
-void atanBlockVector(const float* x, float* out) {
-    if (vectorMathBuiltIn())
-        atanVector(x, out);
-    else
-        atanScalar(x, out);
-}
-void tanBlockVector(const float* x, float* out) {
-    if (vectorMathBuiltIn())
-        tanVector(x, out);
-    else
-        tanScalar(x, out);
-}
-
-void sinCosBlockVector(const float* x, float* sine, float* cosine) {
-    if (vectorMathBuiltIn())
-        sinCosVector(x, sine, cosine);
-    else
-        sinCosScalar(x, sine, cosine);
-}
-
-void sinCosSignsBlockVector(const float* x, int32_t* sineBelowZero, int32_t* cosineBelowZero) {
-    if (vectorMathBuiltIn())
-        sinCosSignsVector(x, sineBelowZero, cosineBelowZero);
-    else
-        sinCosSignsScalar(x, sineBelowZero, cosineBelowZero);
-}
-
-void logBlockVector(const float* x, float* out) {
-    if (vectorMathBuiltIn())
-        logVector(x, out);
-    else
-        logScalar(x, out);
-}
-
-void logBlock(const float* x, float* out) {
-    if (vectorMathChecked())
-        logVector(x, out);
-    else
-        logScalar(x, out);
-}
-
-void sinCosSignsBlock(const float* x, int32_t* sineBelowZero, int32_t* cosineBelowZero) {
-    if (vectorMathChecked())
-        sinCosSignsVector(x, sineBelowZero, cosineBelowZero);
-    else
-        sinCosSignsScalar(x, sineBelowZero, cosineBelowZero);
-}
-
-void sinCosBlock(const float* x, float* sine, float* cosine) {
-    if (vectorMathChecked())
-        sinCosVector(x, sine, cosine);
-    else
-        sinCosScalar(x, sine, cosine);
-}
-
-void atanBlock(const float* x, float* out) {
-    if (vectorMathChecked())
-        atanVector(x, out);
-    else
-        atanScalar(x, out);
-}
-
-void tanBlock(const float* x, float* out) {
-    if (vectorMathChecked())
-        tanVector(x, out);
-    else
-        tanScalar(x, out);
-}
 
 #else
 
+namespace {
+
+// Without the vector forms, their names call the library.
+bool vectorMathChecked() { return false; }
+constexpr auto atanVector = atanScalar;
+constexpr auto tanVector = tanScalar;
+constexpr auto sinCosVector = sinCosScalar;
+constexpr auto sinCosSignsVector = sinCosSignsScalar;
+constexpr auto logVector = logScalar;
+
+} // namespace
+
 bool vectorMathBuiltIn() { return false; }
-bool vectorMathInUse() { return false; }
-void atanBlockVector(const float* x, float* out) { atanScalar(x, out); }
-void tanBlockVector(const float* x, float* out) { tanScalar(x, out); }
-void atanBlock(const float* x, float* out) { atanScalar(x, out); }
-void tanBlock(const float* x, float* out) { tanScalar(x, out); }
-void sinCosBlockVector(const float* x, float* sine, float* cosine) { sinCosScalar(x, sine, cosine); }
-void sinCosBlock(const float* x, float* sine, float* cosine) { sinCosScalar(x, sine, cosine); }
-void sinCosSignsBlockVector(const float* x, int32_t* sineBelowZero, int32_t* cosineBelowZero) {
-    sinCosSignsScalar(x, sineBelowZero, cosineBelowZero);
-}
-void sinCosSignsBlock(const float* x, int32_t* sineBelowZero, int32_t* cosineBelowZero) {
-    sinCosSignsScalar(x, sineBelowZero, cosineBelowZero);
-}
-void logBlockVector(const float* x, float* out) { logScalar(x, out); }
-void logBlock(const float* x, float* out) { logScalar(x, out); }
 
 #endif
+
+namespace {
+
+// The vector form where it is to be used, else the library's values.
+template <class... Values>
+void either(bool vector, void (*vectorForm)(Values...), void (*scalarForm)(Values...), Values... values) {
+    if (vector)
+        vectorForm(values...);
+    else
+        scalarForm(values...);
+}
+
+} // namespace
+
+bool vectorMathInUse() { return vectorMathChecked(); }
+
+void atanBlock(const float* x, float* out) { either(vectorMathChecked(), atanVector, atanScalar, x, out); }
+void tanBlock(const float* x, float* out) { either(vectorMathChecked(), tanVector, tanScalar, x, out); }
+void sinCosBlock(const float* x, float* sine, float* cosine) {
+    either(vectorMathChecked(), sinCosVector, sinCosScalar, x, sine, cosine);
+}
+void sinCosSignsBlock(const float* x, int32_t* sineBelowZero, int32_t* cosineBelowZero) {
+    either(vectorMathChecked(), sinCosSignsVector, sinCosSignsScalar, x, sineBelowZero, cosineBelowZero);
+}
+void logBlock(const float* x, float* out) { either(vectorMathChecked(), logVector, logScalar, x, out); }
+
+void atanBlockVector(const float* x, float* out) { either(vectorMathBuiltIn(), atanVector, atanScalar, x, out); }
+void tanBlockVector(const float* x, float* out) { either(vectorMathBuiltIn(), tanVector, tanScalar, x, out); }
+void sinCosBlockVector(const float* x, float* sine, float* cosine) {
+    either(vectorMathBuiltIn(), sinCosVector, sinCosScalar, x, sine, cosine);
+}
+void sinCosSignsBlockVector(const float* x, int32_t* sineBelowZero, int32_t* cosineBelowZero) {
+    either(vectorMathBuiltIn(), sinCosSignsVector, sinCosSignsScalar, x, sineBelowZero, cosineBelowZero);
+}
+void logBlockVector(const float* x, float* out) { either(vectorMathBuiltIn(), logVector, logScalar, x, out); }
 
 } // namespace muravel::model

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "model/BlockMath.h"
+#include "model/VectorLanes.h"
 
 namespace muravel::model {
 
@@ -149,13 +150,7 @@ void addPathToSum(PolarSum& sum, float termGain, float termPhase, bool phaseNeed
     addPathToSums<LibraryCalls>(1, &sum, &termGain, &termPhase, phaseNeeded);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define MURAVEL_VECTOR_SUMS 1
-#else
-#define MURAVEL_VECTOR_SUMS 0
-#endif
-
-#if MURAVEL_VECTOR_SUMS
+#if MURAVEL_VECTOR_LANES
 namespace {
 
 #pragma GCC push_options
@@ -163,28 +158,9 @@ namespace {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-using F8 = float __attribute__((vector_size(32)));
-using I8 = int32_t __attribute__((vector_size(32)));
+using namespace lanes;
 
-#define MURAVEL_SUM_LANES inline __attribute__((always_inline))
-
-MURAVEL_SUM_LANES F8 pick(I8 mask, F8 yes, F8 no) { return (F8)((mask & (I8)yes) | (~mask & (I8)no)); }
-MURAVEL_SUM_LANES F8 squareRoot(F8 v) { return __builtin_ia32_sqrtps256(v); }
-
-MURAVEL_SUM_LANES F8 load8(const float* p) {
-    F8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-MURAVEL_SUM_LANES I8 load8(const int32_t* p) {
-    I8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-template <class V>
-MURAVEL_SUM_LANES void store8(void* p, const V& v) {
-    std::memcpy(p, &v, sizeof v);
-}
+MURAVEL_LANES F8 squareRoot(const F8& v) { return __builtin_ia32_sqrtps256(v); }
 
 // addPathToSums for the lanes of a block in AVX2 registers of eight: the
 // same single-precision operations in the same order for each sum, the
@@ -200,8 +176,8 @@ void addPathToLanes(PolarBlock& sums, const float* termGain, const float* termPh
                  vt = load8(termPhase + h);
         // A wave at phase 0 joining an empty sum (the direct sound) leaves
         // exactly its own magnitude at phase 0.
-        store8(skipLane + h, (vt == 0.0f) & (vm == 0.0f) & (vp == 0.0f) & (vg >= nearZeroBound));
-        store8(offset + h, vt - vp);
+        store(skipLane + h, (vt == 0.0f) & (vm == 0.0f) & (vp == 0.0f) & (vg >= nearZeroBound));
+        store(offset + h, vt - vp);
     }
     sinCosBlock(offset, sinOffset, cosOffset);
 
@@ -212,14 +188,14 @@ void addPathToLanes(PolarBlock& sums, const float* termGain, const float* termPh
             const I8 vskip = load8(skipLane + h);
             const F8 vm = load8(sums.magnitude + h), vg = load8(termGain + h);
             const F8 vc = pick(vskip, F8{}, load8(cosOffset + h)), vs = pick(vskip, F8{}, load8(sinOffset + h));
-            store8(cosOffset + h, vc);
-            store8(sinOffset + h, vs);
+            store(cosOffset + h, vc);
+            store(sinOffset + h, vs);
             // In the frame of the old sum, a is the new sum's part in phase with it.
             const F8 a = vm + vg * vc;
             const I8 nearZero = (a > -nearZeroBound) & (a < nearZeroBound);
-            store8(nearZeroLane + h, nearZero);
-            store8(negativeLane + h, a < 0.0f);
-            store8(arctangent + h, pick(vskip | nearZero, F8{}, vs / a * vg));
+            store(nearZeroLane + h, nearZero);
+            store(negativeLane + h, a < 0.0f);
+            store(arctangent + h, pick(vskip | nearZero, F8{}, vs / a * vg));
         }
         atanBlock(arctangent, arctangent);
         for (size_t h = 0; h < B; h += 8) {
@@ -227,10 +203,10 @@ void addPathToLanes(PolarBlock& sums, const float* termGain, const float* termPh
             const F8 quarter = pick(vs > 0.0f, vp + halfPi, vp - halfPi);
             const F8 turned = vp + load8(arctangent + h);
             const F8 across = pick(load8(negativeLane + h), turned + pi, turned);
-            store8(phase + h, pick(load8(nearZeroLane + h), quarter, across));
+            store(phase + h, pick(load8(nearZeroLane + h), quarter, across));
         }
     } else {
-        for (size_t h = 0; h < B; h += 8) store8(cosOffset + h, pick(load8(skipLane + h), F8{}, load8(cosOffset + h)));
+        for (size_t h = 0; h < B; h += 8) store(cosOffset + h, pick(load8(skipLane + h), F8{}, load8(cosOffset + h)));
     }
 
     for (size_t h = 0; h < B; h += 8) {
@@ -243,27 +219,27 @@ void addPathToLanes(PolarBlock& sums, const float* termGain, const float* termPh
         F8 magnitude = pick(vskip, alone, joined);
         // A partial sum that all but cancels goes on from magnitude 1.
         magnitude = pick(magnitude < 1.0f, F8{} + 1.0f, magnitude);
-        store8(sums.magnitude + h, magnitude);
+        store(sums.magnitude + h, magnitude);
     }
     if (!phaseNeeded) return;
 
     // Back into range through the tangent, then onto the half circle the
     // cosine and sine say the phase belongs to.
-    for (size_t h = 0; h < B; h += 8) store8(q + h, pick(load8(skipLane + h), F8{}, load8(phase + h)));
+    for (size_t h = 0; h < B; h += 8) store(q + h, pick(load8(skipLane + h), F8{}, load8(phase + h)));
     sinCosSignsBlock(q, sineBelowZero, cosineBelowZero);
     tanBlock(q, q);
     atanBlock(q, q);
     for (size_t h = 0; h < B; h += 8) {
         const F8 vq = load8(q + h);
         const F8 turned = pick(load8(cosineBelowZero + h), pick(load8(sineBelowZero + h), vq - pi, vq + pi), vq);
-        store8(sums.phase + h, pick(load8(skipLane + h), F8{}, turned));
+        store(sums.phase + h, pick(load8(skipLane + h), F8{}, turned));
     }
 }
 
 void levelsOfLanes(const PolarBlock& sums, float* level_db) {
     alignas(32) float logarithm[kResponseBlock];
     logBlock(sums.magnitude, logarithm);
-    for (size_t h = 0; h < kResponseBlock; h += 8) store8(level_db + h, 20.0f * load8(logarithm + h) / ln10 + levelOffset);
+    for (size_t h = 0; h < kResponseBlock; h += 8) store(level_db + h, 20.0f * load8(logarithm + h) / ln10 + levelOffset);
 }
 
 #pragma GCC diagnostic pop
@@ -273,7 +249,7 @@ void levelsOfLanes(const PolarBlock& sums, float* level_db) {
 #endif
 
 void addPathToPolarBlock(PolarBlock& sums, const float* termGain, const float* termPhase, bool phaseNeeded) {
-#if MURAVEL_VECTOR_SUMS
+#if MURAVEL_VECTOR_LANES
     if (vectorMathInUse()) {
         addPathToLanes(sums, termGain, termPhase, phaseNeeded);
         return;
@@ -289,7 +265,7 @@ void addPathToPolarBlock(PolarBlock& sums, const float* termGain, const float* t
 }
 
 void levelsOfPolarBlock(const PolarBlock& sums, float* level_db) {
-#if MURAVEL_VECTOR_SUMS
+#if MURAVEL_VECTOR_LANES
     if (vectorMathInUse()) {
         levelsOfLanes(sums, level_db);
         return;
