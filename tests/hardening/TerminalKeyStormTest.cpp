@@ -26,8 +26,9 @@ namespace {
 
 // Byte runs drawn from what terminals send. Never the byte of the exit key
 // '9' (nor a sequence that decodes to it), so the program stays up through
-// the storm, and never the three bytes the line discipline turns into
-// signals (Ctrl+C, Ctrl+Z, Ctrl+backslash): they never reach the program.
+// the storm, but its overlong UTF-8 forms, which must decode to nothing; and
+// never the three bytes the line discipline turns into signals (Ctrl+C,
+// Ctrl+Z, Ctrl+backslash): they never reach the program.
 class HostileBytes {
 public:
     explicit HostileBytes(uint32_t seed) : random_(seed) {}
@@ -94,7 +95,8 @@ private:
     std::string utf8Fragment() {
         static const char* const kFragments[] = {"\xc3\xa9", "\xe2\x82\xac", "\xe2\x95\x94", "\xf0\x9f\x98\x80",
                                                  "\xc3", "\xe2\x95", "\xf0\x9f\x98", "\x80", "\xbf\xbf", "\xff",
-                                                 "\xfe", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"};
+                                                 "\xfe", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+                                                 "\xe0\x80\xb9", "\xf0\x80\x80\xb9"};
         return among(kFragments);
     }
     std::string reply() {

@@ -226,6 +226,10 @@ void KeyDecoder::ground(uint8_t b) {
     if (b >= 0x80) {
         utf8Left_ = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
         if (utf8Left_ == 0) return;  // a stray continuation byte or an invalid lead
+        // The second byte's range rules out overlong forms (an overlong '9'
+        // would be the exit key), surrogates and code points past U+10FFFF.
+        utf8Low_ = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+        utf8High_ = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
         utf8Code_ = b & (0x3F >> utf8Left_);
         state_ = State::Utf8;
         return;
@@ -427,11 +431,13 @@ void KeyDecoder::stringDone() {
 }
 
 void KeyDecoder::utf8Byte(uint8_t b) {
-    if ((b & 0xC0) != 0x80) {
+    if (b < utf8Low_ || b > utf8High_) {
         // Broken: drop what came so far and read the byte afresh.
         state_ = State::Ground;
         return ground(b);
     }
+    utf8Low_ = 0x80;
+    utf8High_ = 0xBF;
     utf8Code_ = (utf8Code_ << 6) | (b & 0x3F);
     if (--utf8Left_ > 0) return;
     state_ = State::Ground;

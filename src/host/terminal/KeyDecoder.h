@@ -93,6 +93,7 @@ private:
     int mouseLeft_ = 0;
     bool mouseInUtf8_ = false;
     int utf8Left_ = 0;
+    uint8_t utf8Low_ = 0x80, utf8High_ = 0xBF;  // the range of the next continuation byte
     char32_t utf8Code_ = 0;
     std::vector<TerminalEvent> events_;
 };

@@ -91,6 +91,16 @@ TEST(KeyDecoder, GarbageIsDroppedAndDecodingGoesOn) {
     EXPECT_EQ(got[1].character, 'z');
 }
 
+// A character in more bytes than it needs, a surrogate or a code point past
+// U+10FFFF is no character: an overlong '9' must not be the exit key.
+TEST(KeyDecoder, OverlongFormsAndSurrogatesAreNoKeys) {
+    for (const char* bytes : {"\xe0\x80\xb9", "\xf0\x80\x80\xb9", "\xe0\x9f\xbf", "\xed\xa0\x80", "\xf4\x90\x80\x80"})
+        EXPECT_EQ(keysOf(std::string(bytes) + "q"), (std::vector<PcKey>{platform::asciiKey('q')}))
+            << testing::PrintToString(std::string(bytes));
+    // The shortest forms at the same edges are characters.
+    EXPECT_EQ(keysOf("\xe0\xa0\x80\xc3\xa9").size(), 1u);  // U+0800 has no code page 437 code; é has
+}
+
 // The modifier forms give the PC keyboard's own codes, the ones the window
 // gives for the same keys.
 TEST(KeyDecoder, ModifiedKeysAreThePcsExtendedKeys) {
