@@ -28,7 +28,7 @@ fi
 root=$PWD
 out=$root/build/fuzz
 found=0
-printf '%-14s %8s %12s %10s %9s\n' target seconds executions exec/s findings
+printf '%-17s %8s %12s %10s %9s\n' target seconds executions exec/s findings
 for name in "${targets[@]}"; do
   binary=$out/fuzz_$name
   [[ -x "$binary" ]] || { echo "no fuzz target $name" >&2; exit 2; }
@@ -52,7 +52,7 @@ for name in "${targets[@]}"; do
     echo "fuzz_$name failed without leaving a finding (exit $status); see $log" >&2
     count=1
   fi
-  printf '%-14s %8s %12s %10s %9s\n' "$name" "$seconds" "${executions:-?}" "${rate:-?}" "$count"
+  printf '%-17s %8s %12s %10s %9s\n' "$name" "$seconds" "${executions:-?}" "${rate:-?}" "$count"
   if [[ $count -gt 0 ]]; then
     found=1
     grep -m3 -E '^(==[0-9]+==ERROR|SUMMARY|[a-z_]+: )' "$log" | sed 's/^/    /' || true
