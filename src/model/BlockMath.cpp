@@ -54,7 +54,7 @@ void logScalar(const float* x, float* out) {
 namespace {
 
 // The library whose algorithms these are; another version may compute the
-// two functions differently, so it gets the library calls.
+// functions differently, so it gets the library calls.
 constexpr const char* kCheckedLibraryVersions[] = {"2.36"};
 
 // The vector forms need AVX2: eight floats to a register, four doubles. A
@@ -464,7 +464,7 @@ void logVector(const float* in, float* out) {
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
 
-// Values at and beside every boundary between the two algorithms' branches,
+// Values at and beside every boundary between the algorithms' branches,
 // both signs, and a spread over the whole range of bit patterns.
 bool vectorFormsAgree() {
     const uint32_t edges[] = {0x00000000, 0x00000001, 0x00800000, 0x30ffffff, 0x31000000, 0x38ffffff, 0x39000000,
