@@ -219,12 +219,7 @@ TEST_P(TerminalKeyStorm, HostileBytesLeaveTheProgramAnsweringAndTheTerminalWhole
     }
     ASSERT_NO_FATAL_FAILURE(expectWellFormed(terminal));
     EXPECT_EQ(stream_.finish(), "");
-    const TerminalState state = stream_.state();
-    EXPECT_TRUE(state.cursorVisible) << "the cursor is left hidden";
-    EXPECT_FALSE(state.shapeChanged) << "the cursor keeps the program's shape";
-    EXPECT_FALSE(state.alternateScreen) << "the alternate screen is left on";
-    EXPECT_FALSE(state.paletteChanged) << "the palette keeps the program's colours";
-    EXPECT_EQ(state.imagesShown, 0) << "a picture is left on the screen";
+    EXPECT_EQ(leftBehind(stream_.state()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Graphics, TerminalKeyStorm,

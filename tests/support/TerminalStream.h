@@ -22,6 +22,17 @@ struct TerminalState {
     int imagesShown = 0;        // kitty pictures placed and not deleted
 };
 
+// What a program left the terminal holding that it should have given back,
+// the first such thing; empty when the terminal is as it was.
+inline std::string leftBehind(const TerminalState& state) {
+    if (!state.cursorVisible) return "the cursor is left hidden";
+    if (state.shapeChanged) return "the cursor keeps the program's shape";
+    if (state.alternateScreen) return "the alternate screen is left on";
+    if (state.paletteChanged) return "the palette keeps the program's colours";
+    if (state.imagesShown != 0) return "a picture is left on the screen";
+    return {};
+}
+
 class TerminalStream {
 public:
     TerminalStream(int rows = 25, int columns = 80) : rows_(rows), columns_(columns) {}

@@ -297,13 +297,7 @@ constexpr TerminalSize kSizes[] = {{25, 80}, {24, 80}, {30, 100}, {43, 132}};
 
 std::string terminalProblem(const TerminalStream& stream) {
     if (std::string problem = stream.finish(); !problem.empty()) return "the terminal output: " + problem;
-    const TerminalState& state = stream.state();
-    if (!state.cursorVisible) return "the cursor is left hidden";
-    if (state.shapeChanged) return "the cursor keeps the program's shape";
-    if (state.alternateScreen) return "the alternate screen is left on";
-    if (state.paletteChanged) return "the palette keeps the program's colours";
-    if (state.imagesShown != 0) return "a picture is left on the screen";
-    return {};
+    return leftBehind(stream.state());
 }
 
 } // namespace

@@ -89,12 +89,7 @@ protected:
         TerminalStream stream;
         stream.feed(terminal.output());
         EXPECT_EQ(stream.finish(), "") << "what the program wrote is not well-formed";
-        const TerminalState state = stream.state();
-        EXPECT_TRUE(state.cursorVisible) << "the cursor is left hidden";
-        EXPECT_FALSE(state.shapeChanged) << "the cursor keeps the program's shape";
-        EXPECT_FALSE(state.alternateScreen) << "the alternate screen is left on";
-        EXPECT_FALSE(state.paletteChanged) << "the palette keeps the program's colours";
-        EXPECT_EQ(state.imagesShown, 0) << "a picture is left on the screen";
+        EXPECT_EQ(leftBehind(stream.state()), "");
     }
     // Brings the program to a state in which it has changed everything it
     // can: the graph's picture shown, or the block cursor of insert mode.
