@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "host/cli/CapturePrinter.h"
 #include "host/cli/RoomOptions.h"
 #include "host/script/ScriptFrontend.h"
 #include "shell/CurveDisplay.h"
@@ -14,20 +15,6 @@
 #include "shell/ProgramRun.h"
 
 namespace muravel::host {
-
-namespace {
-
-// A printer that takes every byte, for capturing a job.
-class CapturePrinter : public platform::PrinterService {
-public:
-    uint8_t printByte(uint8_t, uint8_t byte) override {
-        bytes += char(byte);
-        return platform::PrinterStatus::ready().bits;
-    }
-    std::string bytes;
-};
-
-} // namespace
 
 void addPrintOptions(CLI::App& command, PrintOptionTexts& texts) {
     command

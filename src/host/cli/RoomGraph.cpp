@@ -9,6 +9,7 @@
 
 #include "graph/Canvas.h"
 #include "graph/GraphScreen.h"
+#include "host/cli/CapturePrinter.h"
 #include "host/PrinterPorts.h"
 #include "host/Signals.h"
 #include "host/terminal/TerminalFrontend.h"
@@ -149,15 +150,6 @@ void drawSeatCurve(const room::RoomResponse& response, size_t seat, size_t look)
     }
 }
 
-// A printer that takes every byte, for capturing a job.
-class CapturePrinter : public platform::PrinterService {
-public:
-    uint8_t printByte(uint8_t, uint8_t byte) override {
-        bytes += char(byte);
-        return platform::PrinterStatus::ready().bits;
-    }
-    std::string bytes;
-};
 
 void drawOrExplain(const room::RoomSpec& spec, const room::RoomResponse& response,
                    const platform::AdapterProfile& profile, const RoomComparison* compare) {
