@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace muravel::room {
@@ -99,10 +100,32 @@ SearchSummary searchRoom(const RoomSearch& search, const PlacementLevelsFactory&
     std::atomic<int64_t> done{0};
     std::vector<ThreadResult> results(threads, ThreadResult(search.top));
 
+    // Every thread's levels are made here, before any starts: memory that
+    // cannot be had ends the search before any work is done.
+    std::vector<std::unique_ptr<PlacementLevels>> levelsOf(threads);
+    for (std::unique_ptr<PlacementLevels>& levels : levelsOf) levels = makeLevels();
+
+    // Works out placement i into `current` on the levels of a thread: false
+    // when the rules leave it out.
+    auto score = [&](int64_t i, PlacementLevels& levels, ThreadResult& result, std::vector<double>& level,
+                     ScoredPlacement& current) {
+        const PairPlacement placement = placementAt(grid, i);
+        if (const LeftOut why = leftOutOf(grid, placement); why != LeftOut::None) {
+            ++result.leftOut[size_t(why)];
+            return false;
+        }
+        levels.levels(placement, level.data());
+        current.index = i;
+        current.placement = placement;
+        current.score_db = placementScore(level.data(), seats, frequencies, search.metric, current.seats.data());
+        ++result.scored;
+        result.best.offer(current);
+        return true;
+    };
+
     auto work = [&](unsigned thread) {
         ThreadResult& result = results[thread];
         try {
-            const std::unique_ptr<PlacementLevels> levels = makeLevels();
             std::vector<double> level(seats * frequencies);
             ScoredPlacement current;
             current.seats.resize(seats);
@@ -123,21 +146,8 @@ SearchSummary searchRoom(const RoomSearch& search, const PlacementLevelsFactory&
                     }
                 }
                 std::vector<ScoredPlacement> rows;
-                for (int64_t i = first; i < end; ++i) {
-                    const PairPlacement placement = placementAt(grid, i);
-                    if (const LeftOut why = leftOutOf(grid, placement); why != LeftOut::None) {
-                        ++result.leftOut[size_t(why)];
-                        continue;
-                    }
-                    levels->levels(placement, level.data());
-                    current.index = i;
-                    current.placement = placement;
-                    current.score_db =
-                        placementScore(level.data(), seats, frequencies, search.metric, current.seats.data());
-                    ++result.scored;
-                    result.best.offer(current);
-                    if (streaming) rows.push_back(current);
-                }
+                for (int64_t i = first; i < end; ++i)
+                    if (score(i, *levelsOf[thread], result, level, current) && streaming) rows.push_back(current);
                 done.fetch_add(end - first, std::memory_order_relaxed);
                 if (streaming) {
                     const std::lock_guard lock(mutex);
@@ -158,10 +168,6 @@ SearchSummary searchRoom(const RoomSearch& search, const PlacementLevelsFactory&
         mainWake.notify_one();
     };
 
-    std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work, t);
-
     auto lastShown = start;
     auto progress = [&] {
         const auto now = std::chrono::steady_clock::now();
@@ -169,6 +175,34 @@ SearchSummary searchRoom(const RoomSearch& search, const PlacementLevelsFactory&
         lastShown = now;
         onProgress(done.load(std::memory_order_relaxed), total, now - start);
     };
+
+    // A thread the system cannot start (its limit of threads or of memory
+    // reached) leaves its chunks to the others; with none started, this one
+    // works through the grid alone, in order, handing each placement on as it
+    // is scored.
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) {
+        try {
+            pool.emplace_back(work, t);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (pool.empty()) {
+        std::vector<double> level(seats * frequencies);
+        ScoredPlacement current;
+        current.seats.resize(seats);
+        for (int64_t i = 0; i < total; ++i) {
+            if (score(i, *levelsOf[0], results[0], level, current) && streaming) sink(current);
+            done.fetch_add(1, std::memory_order_relaxed);
+            progress();
+        }
+        running = 0;
+    } else if (pool.size() < threads) {
+        const std::lock_guard lock(mutex);
+        running -= threads - unsigned(pool.size());
+    }
     try {
         std::unique_lock lock(mutex);
         for (;;) {
@@ -213,7 +247,7 @@ SearchSummary searchRoom(const RoomSearch& search, const PlacementLevelsFactory&
     std::sort(summary.best.begin(), summary.best.end(), ranksBefore);
     if (summary.best.size() > search.top) summary.best.resize(search.top);
     summary.elapsed = std::chrono::steady_clock::now() - start;
-    summary.threads = threads;
+    summary.threads = std::max<unsigned>(1, unsigned(pool.size()));
     return summary;
 }
 

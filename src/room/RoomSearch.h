@@ -19,8 +19,9 @@ namespace muravel::room {
 // placement is worked out alone by the same code, and the best are ranked by
 // a total order (the score, then the position in the grid).
 
-// What works out the levels of one placement. Each thread makes its own, so
-// one can keep buffers and whatever it has worked out for earlier placements.
+// What works out the levels of one placement. Each thread has its own, made
+// before the threads start, so one can keep buffers and whatever it has
+// worked out for earlier placements.
 class PlacementLevels {
 public:
     virtual ~PlacementLevels() = default;
@@ -55,7 +56,7 @@ struct SearchSummary {
     int64_t scored = 0;
     std::array<int64_t, kLeftOutKinds> leftOut{};  // by LeftOut, None unused
     std::chrono::steady_clock::duration elapsed{};
-    unsigned threads = 0;  // that searched: the jobs asked for, no more than the placements
+    unsigned threads = 0;  // that searched: the jobs asked for, no more than the placements or than started
 };
 
 // Called on the searching thread with every placement scored, in the order of
@@ -72,8 +73,11 @@ using RoomSearchProgress =
 // a long search.
 std::array<int64_t, kLeftOutKinds> countLeftOut(const PlacementGrid& grid);
 
-// Searches the grid (free of gridProblem) on jobs threads (at least one). The
-// memory it takes depends on the threads and top, not on the grid's size.
+// Searches the grid (free of gridProblem) on jobs threads (at least one);
+// when the system cannot start that many, on as many as it starts, down to
+// the calling thread alone, with the same result. The memory it takes
+// depends on the threads and top, not on the grid's size; what the threads'
+// levels need is had before any work is done, or std::bad_alloc is thrown.
 SearchSummary searchRoom(const RoomSearch& search, const PlacementLevelsFactory& makeLevels, unsigned jobs,
                          const PlacementSink& sink = {}, const RoomSearchProgress& onProgress = {});
 

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
@@ -354,5 +359,112 @@ TEST_F(PlaceCommand, AFileThatCannotBeWrittenEndsWithCode1AndKeepsTheOldOne) {
         const Run full = run(options);
         EXPECT_EQ(full.code, 1);
         EXPECT_NE(full.err.find("cannot write /dev/full"), std::string::npos) << full.err;
+    }
+}
+
+namespace {
+
+// The small search of smallOptions as words of the command line but for the
+// order.
+const std::string kSmallPlaceOfAnyOrder = "place --size 4,5.5,2.5 --absorption floor=carpet,back=0.3 "
+                                "--points-per-octave 12 --front 0.4..0.6 --apart 1.8..2 --height 0.9..1.1 "
+                                "--seat-front 2.2..2.6 --step 0.2 --seat-offsets=-0.5,0.5 --angle 40..80";
+const std::string kSmallPlace = kSmallPlaceOfAnyOrder + " --order 6";
+
+// Runs `muravel ARGS` in dir, standard output and error to files there, as a
+// user of its own that may have at most `processes` processes and threads:
+// the system's limit counts every one of a user's, so the user is one that
+// nothing else runs as. Needs the superuser to become that user.
+struct LimitedRun {
+    int code = -1;
+    std::string out, err;
+};
+LimitedRun runWithProcessLimit(const std::filesystem::path& dir, const std::string& args, rlim_t processes) {
+    const uid_t user = 50000 + uid_t(getpid() % 10000);
+    LimitedRun run;
+    EXPECT_EQ(::chown(dir.c_str(), user, user), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = ::open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) _exit(120);
+        if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(121);
+        const rlimit limit{processes, processes};
+        if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(122);
+        const std::string command = "exec " + std::string(MURAVEL_BINARY) + " " + args + " </dev/null";
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(123);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = readAll(dir / "stdout");
+    run.err = readAll(dir / "stderr");
+    return run;
+}
+
+// The names in the folder, for what a run leaves beside its target.
+std::vector<std::string> namesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// The system's limit of a user's threads lets only some of the threads asked
+// for start, or none: the others' work falls to those that do, down to the
+// calling thread alone, and the CSV is the one of an unlimited run.
+TEST_F(PlaceCommand, ThreadsThatCannotStartLeaveTheirWorkToTheOthers) {
+    if (geteuid() != 0) GTEST_SKIP() << "a user of its own, for a limit of threads, needs the superuser";
+    const CommandRun unlimited = runProgram(kSmallPlace + " --jobs 1 --csv -");
+    ASSERT_EQ(unlimited.exitCode, 0) << unlimited.output;
+    ASSERT_GT(lines(unlimited.output).size(), 10u);
+    for (rlim_t processes : {1, 3}) {
+        const LimitedRun limited = runWithProcessLimit(dir_, kSmallPlace + " --jobs 15 --csv p.csv", processes);
+        EXPECT_EQ(limited.code, 0) << processes << ": " << limited.err;
+        EXPECT_EQ(readAll(dir_ / "p.csv"), unlimited.output) << processes;
+        // One thread at least, the calling one, at most the limit.
+        EXPECT_NE(limited.out.find(processes == 1 ? " on 1 thread," : " threads,"), std::string::npos)
+            << limited.out;
+        EXPECT_EQ(namesIn(dir_), (std::vector<std::string>{"p.csv", "stderr", "stdout"}));
+        std::filesystem::remove(dir_ / "p.csv");
+    }
+}
+
+// The threads' stacks alone need more address space than the limit gives:
+// fewer start, with the same CSV. Less still holds not even the images of a
+// high order: the search ends with a message and exit code 1, the old file
+// as it was and nothing beside it.
+TEST_F(PlaceCommand, ALimitOfMemoryMeansFewerThreadsOrAMessageAndNothingLeftBesideTheTarget) {
+    const std::filesystem::path csv = dir_ / "p.csv";
+    const CommandRun unlimited = runProgram(kSmallPlace + " --jobs 1 --csv -");
+    ASSERT_EQ(unlimited.exitCode, 0) << unlimited.output;
+    auto limited = [&](long kb, const std::string& args) {
+        const std::string command = "cd " + dir_.string() + " && " + addressSpaceLimit(kb) + MURAVEL_BINARY + " " +
+                                    args + " >stdout 2>stderr </dev/null";
+        const int status = std::system(command.c_str());
+        return LimitedRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(dir_ / "stdout"),
+                          readAll(dir_ / "stderr")};
+    };
+    const LimitedRun fewer = limited(60000, kSmallPlace + " --jobs 15 --csv p.csv");
+    EXPECT_EQ(fewer.code, 0) << fewer.err;
+    EXPECT_EQ(readAll(csv), unlimited.output);
+    EXPECT_EQ(namesIn(dir_), (std::vector<std::string>{"p.csv", "stderr", "stdout"}));
+
+    if (!kAddressSpaceLimitsWork) GTEST_SKIP() << "memory cannot run out under a limit in this build";
+    for (const char* output : {" --csv p.csv", " --csv p.csv --top 3", ""}) {
+        std::ofstream(csv) << "the old file\n";
+        const LimitedRun out = limited(12000, kSmallPlaceOfAnyOrder + " --order 60 --jobs 15" + output);
+        EXPECT_EQ(out.code, 1) << output << ": " << out.err;
+        const std::string best = std::string(output).find("--top") != std::string::npos ? "3" : "10";
+        EXPECT_EQ(out.err, "muravel place: not enough memory to search at image order 60 on 15 threads, keeping the "
+                           "best " + best + "; ask for fewer with --jobs or --top, or a lower --order\n")
+            << output;
+        EXPECT_EQ(out.out, "") << output;
+        EXPECT_EQ(readAll(csv), "the old file\n") << output;
+        EXPECT_EQ(namesIn(dir_), (std::vector<std::string>{"p.csv", "stderr", "stdout"})) << output;
     }
 }

@@ -369,21 +369,21 @@ int runPlaceCommand(const PlaceCommandOptions& options, std::ostream& out, std::
     const size_t top = run.top;
     const unsigned jobs = run.jobs;
 
-    const room::PlacementModel model = room::makePlacementModel(setup.spec);
-    room::RoomSearch search;
-    search.grid = setup.grid;
-    search.metric = setup.metric;
-    search.frequencies = model.frequencies();
-    search.top = top;
     ProgressBar bar(err, progressOnErr);
     const auto progress = [&](int64_t done, int64_t total, auto elapsed) { bar.update(done, total, elapsed); };
-    const room::PlacementLevelsFactory levels = room::roomLevels(search.grid, model);
 
     // Without --top the CSV holds every placement in the order of the grid,
     // written while the search runs; with it, the best, best first.
     const bool csvToOut = options.csvPath && *options.csvPath == "-";
     const bool stream = options.csvPath && !options.top;
     try {
+        const room::PlacementModel model = room::makePlacementModel(setup.spec);
+        room::RoomSearch search;
+        search.grid = setup.grid;
+        search.metric = setup.metric;
+        search.frequencies = model.frequencies();
+        search.top = top;
+        const room::PlacementLevelsFactory levels = room::roomLevels(search.grid, model);
         room::SearchSummary summary;
         auto writeCsv = [&](std::ostream& csv) {
             writePlaceCsvHeader(csv, setup);
@@ -391,30 +391,52 @@ int runPlaceCommand(const PlaceCommandOptions& options, std::ostream& out, std::
                 for (const room::ScoredPlacement& p : summary.best) writePlaceCsvRow(csv, setup, p);
                 return;
             }
-            try {
-                summary = room::searchRoom(
-                    search, levels, jobs,
-                    [&](const room::ScoredPlacement& p) {
-                        writePlaceCsvRow(csv, setup, p);
-                        if (!csv) throw OutputFailed{};
-                    },
-                    progress);
-            } catch (const OutputFailed&) {
-                // The stream is bad: the writer reports why and keeps no part of the file.
-            } catch (...) {
-                csv.setstate(std::ios::badbit);
-                throw;
-            }
+            summary = room::searchRoom(
+                search, levels, jobs,
+                [&](const room::ScoredPlacement& p) {
+                    writePlaceCsvRow(csv, setup, p);
+                    if (!csv) throw OutputFailed{};
+                },
+                progress);
         };
         if (!stream) summary = room::searchRoom(search, levels, jobs, {}, progress);
         if (csvToOut) {
-            writeCsv(out);
+            try {
+                writeCsv(out);
+            } catch (const OutputFailed&) {
+            }
         } else {
-            if (options.csvPath) writeOutputFile(*options.csvPath, writeCsv);
+            if (options.csvPath) {
+                // Nothing is thrown through the writer: a failure of the
+                // search makes the stream bad, so the writer keeps no part of
+                // the file, and is what is reported, not the stream it spoilt.
+                std::exception_ptr failure;
+                try {
+                    writeOutputFile(*options.csvPath, [&](std::ostream& csv) {
+                        try {
+                            writeCsv(csv);
+                        } catch (const OutputFailed&) {
+                            // The stream is bad: the writer reports why.
+                        } catch (...) {
+                            failure = std::current_exception();
+                            csv.setstate(std::ios::badbit);
+                        }
+                    });
+                } catch (...) {
+                    if (!failure) throw;
+                }
+                if (failure) std::rethrow_exception(failure);
+            }
             writePlaceTable(out, options, setup, summary);
         }
         out.flush();
         if (!out) throw std::runtime_error("cannot write to standard output");
+    } catch (const std::bad_alloc&) {
+        bar.update(1, 1, {});
+        err << "muravel place: not enough memory to search at image order " << setup.spec.order << " on " << jobs
+            << (jobs == 1 ? " thread" : " threads") << ", keeping the best " << top
+            << "; ask for fewer with --jobs or --top, or a lower --order\n";
+        return 1;
     } catch (const std::exception& error) {
         bar.update(1, 1, {});
         err << "muravel place: " << error.what() << '\n';
