@@ -50,7 +50,7 @@ host::PlaceCommandOptions smallOptions() {
     host::PlaceCommandOptions o;
     o.room.size = "4,5.5,2.5";
     o.room.absorption = "floor=carpet,back=0.3";
-    o.room.order = 6;
+    o.room.order = "6";
     o.room.pointsPerOctave = 12;
     o.front = "0.4..0.6";
     o.apart = "1.8..2";
@@ -262,7 +262,7 @@ TEST_F(PlaceCommand, BadValuesEndWithTheirMessageAndCode2) {
         {[](auto& o) { o.room.size = "4,5.5"; }, "--size"},
         {[](auto& o) { o.room.band = "300..20"; }, "--band"},
         {[](auto& o) { o.room.band = "100..101"; }, "fewer than two frequencies"},
-        {[](auto& o) { o.room.order = 99; }, "--order 99"},
+        {[](auto& o) { o.room.order = "99"; }, "--order 99"},
         {[](auto& o) { o.room.absorption = "floor=moss"; }, "--absorption floor"},
         {[](auto& o) { o.room.units = "yd"; }, "--units 'yd'"},
         {[](auto& o) { o.room.pair = "0.5,2,1"; }, "the search places the speakers and the seats itself"},

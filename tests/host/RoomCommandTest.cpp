@@ -144,9 +144,9 @@ TEST(RoomCommand, ASavedRoomReadsBackToTheSameResponseAndTheCommandLineWins) {
     EXPECT_NE(lowerFromFile.output, fromFile.output);
 
     // The same setup in and out of a file: every setting kept.
-    host::RoomSetup setup;
+    room::RoomSetup setup;
     host::readRoomFile("room.toml", setup);
-    host::RoomSetup again;
+    room::RoomSetup again;
     std::ofstream("again.toml") << host::roomFileText(setup);
     host::readRoomFile("again.toml", again);
     EXPECT_EQ(host::roomFileText(again), fileText("room.toml"));
@@ -179,12 +179,12 @@ TEST(RoomCommand, ARoomFileIsRefusedWithItsLineAndReason) {
     }
     const CommandRun missing = runProgram("room --room-file none.toml --speaker 1,1,1 --seat 2,2,1");
     EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_NE(missing.output.find("none.toml:0: cannot be read"), std::string::npos) << missing.output;
+    EXPECT_NE(missing.output.find("none.toml: cannot be read: No such file or directory"), std::string::npos) << missing.output;
 
     // Lengths in a file take the file's units, or their own.
     std::ofstream("feet.toml") << "units = \"ft\"\nsize = [\"520cm\", 21, 9]\nspeakers = [[4, 3, 3]]\n"
                                   "seats = [[8, 12, \"1.1m\"]]\n";
-    host::RoomSetup setup;
+    room::RoomSetup setup;
     host::readRoomFile("feet.toml", setup);
     ASSERT_TRUE(setup.size.has_value());
     EXPECT_NEAR(setup.size->x_m, 5.2, 1e-12);

@@ -57,7 +57,10 @@ TEST(RoomUnits, LengthsReadWithTheirUnits) {
         {"96\"", LengthUnit::Metre, 96 * 0.0254}, {"8'6\"", LengthUnit::Metre, 8 * 0.3048 + 6 * 0.0254},
         {"8'6", LengthUnit::Metre, 8 * 0.3048 + 6 * 0.0254}, {"2.4", LengthUnit::Metre, 2.4},
         {"96", LengthUnit::Inch, 96 * 0.0254}, {".5", LengthUnit::Metre, 0.5},
-        {"-1", LengthUnit::Metre, -1.0},
+        {"-1", LengthUnit::Metre, -1.0},     {"1e3mm", LengthUnit::Foot, 1.0},
+        {"1e3", LengthUnit::Millimetre, 1.0}, {"8' 6\"", LengthUnit::Metre, 8 * 0.3048 + 6 * 0.0254},
+        {"8'6 1/2\"", LengthUnit::Metre, 8 * 0.3048 + 6.5 * 0.0254}, {"8'1/2\"", LengthUnit::Metre, 8 * 0.3048 + 0.0127},
+        {"102 1/2\"", LengthUnit::Metre, 102.5 * 0.0254}, {"-2'", LengthUnit::Metre, -2 * 0.3048},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -65,7 +68,9 @@ TEST(RoomUnits, LengthsReadWithTheirUnits) {
         ASSERT_TRUE(v.has_value()) << c.text << ": " << error;
         EXPECT_NEAR(*v, c.metres, 1e-12) << c.text;
     }
-    for (const char* bad : {"", "m", "2.4 m", "2.4km", "2,4", "nan", "inf", "1e3", "8'x", "+2", "0x10", "8'-2"}) {
+    for (const char* bad : {"", "m", "2.4 m", "2.4km", "2,4", "nan", "inf", "8'x", "+2", "0x10", "8'-2",
+                            "-0'6\"", "-1'6\"", "-102 1/2\"", "8'6 3/2\"", "8'6 1/0\"", "8'  6\"", "102 1/2",
+                            "102.5 1/2\"", "1e3 mm", "-inf", "1e999"}) {
         std::string error;
         EXPECT_FALSE(parseLength(bad, LengthUnit::Metre, error).has_value()) << bad;
         EXPECT_FALSE(error.empty()) << bad;

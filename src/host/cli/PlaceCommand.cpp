@@ -37,28 +37,13 @@ std::string quoted(std::string_view option, std::string_view text) {
     return std::string(option) + " '" + std::string(text) + "'";
 }
 
-// A plain decimal number, the whole text: no unit, no exponent, no "inf".
-std::optional<double> plainNumber(std::string_view text) {
-    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '.'))
-        return std::nullopt;
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-// A length in the unit of the search. A bare number is taken as it stands, so
-// that the positions the search reports are the numbers typed; a length with
-// a unit of its own is converted.
+// A length in the unit of the search: a bare number as it stands, so that
+// the positions the search reports are the numbers typed.
 double lengthIn(std::string_view option, std::string_view text, room::LengthUnit unit) {
-    if (const std::optional<double> plain = plainNumber(text)) return *plain;
     std::string error;
-    const std::optional<double> metres = room::parseLength(text, unit, error);
-    if (!metres) throw RoomSettingError(std::string(option) + ": " + error);
-    // Twelve significant digits, as the grid's lengths: 1.8m in centimetres is 180.
-    char digits[40];
-    std::snprintf(digits, sizeof digits, "%.12g", *metres / room::metresPer(unit));
-    return std::strtod(digits, nullptr);
+    const std::optional<double> length = room::parseLengthIn(text, unit, error);
+    if (!length) throw room::RoomSettingError(std::string(option) + ": " + error);
+    return *length;
 }
 
 // Splits "A..B" at its "..", or gives A twice for a text without one.
@@ -71,12 +56,12 @@ std::pair<std::string_view, std::string_view> rangeEnds(std::string_view text) {
 LengthRange rangeOf(std::string_view option, const std::optional<std::string>& text, room::LengthUnit unit,
                     double step, std::string_view what) {
     if (!text)
-        throw RoomSettingError(std::string(option) + " is needed: " + std::string(what) +
+        throw room::RoomSettingError(std::string(option) + " is needed: " + std::string(what) +
                                " to try, as a range LO..HI or one length");
     const auto [firstText, lastText] = rangeEnds(*text);
     LengthRange range{lengthIn(option, firstText, unit), lengthIn(option, lastText, unit), step};
     if (range.first > range.last)
-        throw RoomSettingError(quoted(option, *text) + ": the range runs backwards; give the smaller length first (" +
+        throw room::RoomSettingError(quoted(option, *text) + ": the range runs backwards; give the smaller length first (" +
                                std::string(lastText) + ".." + std::string(firstText) + ")");
     if (range.first == range.last) range.step = 1.0;  // one length: the step does not matter
     return range;
@@ -132,7 +117,7 @@ std::string roomOptionsOf(const PlaceCommandOptions& o) {
     add("--room-file", o.roomFile);
     add("--size", o.room.size);
     add("--absorption", o.room.absorption);
-    if (o.room.order) line += " --order " + std::to_string(*o.room.order);
+    add("--order", o.room.order);
     add("--band", o.room.band);
     if (o.room.pointsPerOctave) line += " --points-per-octave " + std::to_string(*o.room.pointsPerOctave);
     if (o.room.speedOfSound_mps) line += " --speed-of-sound " + numbers::shortest(*o.room.speedOfSound_mps);
@@ -167,18 +152,17 @@ struct OutputFailed {};
 
 PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
     PlaceSetup setup;
-    if (o.room.units) {
-        const std::optional<room::LengthUnit> unit = room::lengthUnitNamed(*o.room.units);
-        if (!unit) throw RoomSettingError(quoted("--units", *o.room.units) + ": choose m, cm, mm, ft or in");
-        setup.unit = *unit;
-    }
+    // The units given are checked before the room file is read.
+    if (o.room.units) room::unitOf(*o.room.units, "--units");
     if (!o.room.speakers.empty() || !o.room.seats.empty() || o.room.pair)
-        throw RoomSettingError("the search places the speakers and the seats itself; give their ranges instead");
-    RoomSetup room;
+        throw room::RoomSettingError("the search places the speakers and the seats itself; give their ranges instead");
+    room::RoomSetup room;
     if (o.roomFile) readRoomFile(*o.roomFile, room);
-    applyTexts(o.room, room);
+    room::applyTexts(o.room, room);
     if (!room.size)
-        throw RoomSettingError("--size is needed: the room's width, length and height, X,Y,Z (or a --room-file)");
+        throw room::RoomSettingError("--size is needed: the room's width, length and height, X,Y,Z (or a --room-file)");
+    // The search's unit: --units, or the room file's.
+    setup.unit = room.unit;
 
     const room::LengthUnit unit = setup.unit;
     const double perUnit = room::metresPer(unit);
@@ -186,7 +170,7 @@ PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
     g.room = *room.size;
     g.metresPerUnit = perUnit;
     const double step = o.step ? lengthIn("--step", *o.step, unit) : kDefaultStep_m / perUnit;
-    if (!(step > 0.0)) throw RoomSettingError(quoted("--step", *o.step) + ": the step must be above 0");
+    if (!(step > 0.0)) throw room::RoomSettingError(quoted("--step", *o.step) + ": the step must be above 0");
     g.front = rangeOf("--front", o.front, unit, step, "the speakers' distances from the front wall");
     g.apart = rangeOf("--apart", o.apart, unit, step, "the distances between the two speakers");
     g.height = rangeOf("--height", o.height, unit, step, "the speakers' heights above the floor");
@@ -204,23 +188,23 @@ PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
     }
     {
         const auto [lowText, highText] = rangeEnds(o.angle);
-        const std::optional<double> low = plainNumber(lowText), high = plainNumber(highText);
+        const std::optional<double> low = room::parseNumber(lowText), high = room::parseNumber(highText);
         if (!low || !high || *low < 0.0 || *high > 180.0)
-            throw RoomSettingError(quoted("--angle", o.angle) + ": give degrees from 0 to 180, LO..HI (50..70)");
+            throw room::RoomSettingError(quoted("--angle", o.angle) + ": give degrees from 0 to 180, LO..HI (50..70)");
         if (*low > *high)
-            throw RoomSettingError(quoted("--angle", o.angle) + ": the range runs backwards; give the smaller first (" +
+            throw room::RoomSettingError(quoted("--angle", o.angle) + ": the range runs backwards; give the smaller first (" +
                                    std::string(highText) + ".." + std::string(lowText) + ")");
         g.angleLow_deg = *low;
         g.angleHigh_deg = *high;
     }
     if (!room::placeMetricOf(o.metric, setup.metric))
-        throw RoomSettingError(quoted("--metric", o.metric) + ": choose " + std::string(room::placeMetricNames()));
+        throw room::RoomSettingError(quoted("--metric", o.metric) + ": choose " + std::string(room::placeMetricNames()));
     if (setup.metric == room::PlaceMetric::Spread && g.seatOffsets.empty())
-        throw RoomSettingError("--metric spread compares the seats, and there is only one; add seats beside it with "
+        throw room::RoomSettingError("--metric spread compares the seats, and there is only one; add seats beside it with "
                                "--seat-offsets");
     if (const std::string problem = room::gridProblem(g, [unit](double v) { return unitText(v, unit); });
         !problem.empty())
-        throw RoomSettingError(problem);
+        throw room::RoomSettingError(problem);
 
     // The room's own checks (absorption, order, band) on the first placement
     // the rules keep; a grid they leave empty is refused with their reasons.
@@ -228,14 +212,14 @@ PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
     int64_t first = 0;
     while (first < total && room::leftOutOf(g, room::placementAt(g, first)) != LeftOut::None) ++first;
     if (first == total)
-        throw RoomSettingError("no placement of the " + std::to_string(total) + " of the ranges keeps to the rules: " +
+        throw room::RoomSettingError("no placement of the " + std::to_string(total) + " of the ranges keeps to the rules: " +
                                leftOutList(room::countLeftOut(g), setup) +
                                "; widen the ranges, lower --min-wall or widen --angle");
     const room::PairPlacement p = room::placementAt(g, first);
     const auto speakers = room::speakersOf(g, p);
     room.speakers.assign(speakers.begin(), speakers.end());
     room.seats = room::seatsOf(g, p);
-    setup.spec = roomSpecOf(room);
+    setup.spec = room::roomSpecOf(room);
     return setup;
 }
 
@@ -361,8 +345,8 @@ int runPlaceCommand(const PlaceCommandOptions& options, std::ostream& out, std::
     SearchRun run;
     try {
         setup = placeSetupOf(options);
-        run = searchRunOf<RoomSettingError>(options);
-    } catch (const RoomSettingError& error) {
+        run = searchRunOf<room::RoomSettingError>(options);
+    } catch (const room::RoomSettingError& error) {
         err << "muravel place: " << error.what() << '\n';
         return 2;
     }
@@ -454,7 +438,7 @@ void addPlaceCommand(CLI::App& app) {
     command->add_option("--size", o->room.size, "The room's width, length and height: X,Y,Z")->type_name("X,Y,Z");
     command->add_option("--absorption", o->room.absorption,
                         "Absorption of the boundaries left, right, front, back, floor, ceiling: NAME=VALUE pairs, a "
-                        "number from 0 to 1 or a material (" + materialList() + "); 0.1 where left out")
+                        "number from 0 to 1 or a material (" + room::materialList() + "); 0.1 where left out")
         ->type_name("NAME=A,...");
     command->add_option("--order", o->room.order, "Image sources up to this many reflections (default 20)")
         ->type_name("N");

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cli/RoomSetup.h"
+#include "room/RoomSetupReader.h"
 #include "room/PlacementGrid.h"
 #include "room/RoomSearch.h"
 
@@ -16,7 +16,7 @@ namespace muravel::host {
 struct PlaceCommandOptions {
     // The room as `muravel room` takes it; its speakers and seats are the
     // search's to place, so none are given here.
-    RoomSetupTexts room;
+    room::RoomSetupTexts room;
     std::optional<std::string> roomFile;
     std::optional<std::string> front, apart, height, seatFront;  // LO..HI or one length
     std::optional<std::string> seatHeight;                       // default 1 m
@@ -38,7 +38,7 @@ struct PlaceSetup {
     room::PlaceMetric metric = room::PlaceMetric::StdDev;
 };
 
-// The search the options ask for; RoomSettingError with a message naming the
+// The search the options ask for; room::RoomSettingError with a message naming the
 // option for anything it cannot search.
 PlaceSetup placeSetupOf(const PlaceCommandOptions& options);
 

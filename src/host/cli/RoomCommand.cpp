@@ -163,13 +163,13 @@ namespace {
 // The room of --compare: the first room's settings with the compared
 // speakers or seats in place of its own, and the caption naming them.
 room::RoomSpec comparedSpecOf(const RoomCommandOptions& options, std::string& caption) {
-    RoomSetupTexts texts = options.room;
+    room::RoomSetupTexts texts = options.room;
     bool speakers = false, seats = false;
     for (const std::string& item : options.compare) {
         const size_t equals = item.find('=');
         const std::string name = item.substr(0, equals);
         if (equals == std::string::npos || (name != "pair" && name != "speaker" && name != "seat"))
-            throw RoomSettingError("--compare '" + item +
+            throw room::RoomSettingError("--compare '" + item +
                                    "': give pair=FRONT,APART,HEIGHT, speaker=x,y,z or seat=x,y,z");
         const std::string value = item.substr(equals + 1);
         if (name == "seat") {
@@ -180,7 +180,7 @@ room::RoomSpec comparedSpecOf(const RoomCommandOptions& options, std::string& ca
             if (!speakers) texts.speakers.clear(), texts.pair.reset();
             speakers = true;
             if (name == "pair") {
-                if (texts.pair) throw RoomSettingError("--compare: give pair= once");
+                if (texts.pair) throw room::RoomSettingError("--compare: give pair= once");
                 texts.pair = value;
             } else {
                 texts.speakers.push_back(value);
@@ -189,49 +189,61 @@ room::RoomSpec comparedSpecOf(const RoomCommandOptions& options, std::string& ca
         if (!caption.empty()) caption += ' ';
         caption.append(name).append(" ").append(value);
     }
-    RoomSetup setup;
+    room::RoomSetup setup;
     try {
         if (options.roomFile) readRoomFile(*options.roomFile, setup);
-        applyTexts(texts, setup);
-        return roomSpecOf(setup);
-    } catch (const RoomSettingError& error) {
-        throw RoomSettingError("--compare: " + std::string(error.what()));
+        room::applyTexts(texts, setup);
+        return room::roomSpecOf(setup);
+    } catch (const room::RoomSettingError& error) {
+        throw room::RoomSettingError("--compare: " + std::string(error.what()));
     }
 }
 
 } // namespace
 
+namespace {
+
+// Nothing asked for but the room file.
+bool saveOnly(const RoomCommandOptions& o) {
+    return o.savePath && !o.csvPath && !o.pngPath && !o.print.path && !o.show && !o.explain && o.compare.empty();
+}
+
+} // namespace
+
 int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::ostream& err) {
-    RoomSetup setup;
+    room::RoomSetup setup;
     room::RoomSpec spec, compareSpec;
     RoomComparison comparison;
     std::optional<std::string> printerText;
     try {
         printerText = printerTextOf(options.print);
         if (options.csvPath && options.csvPath->empty())
-            throw RoomSettingError("--csv needs a file name, or - for standard output");
+            throw room::RoomSettingError("--csv needs a file name, or - for standard output");
         if (options.pngPath && options.pngPath->empty())
-            throw RoomSettingError("--png needs a file name, or - for standard output");
-        if (options.savePath && options.savePath->empty()) throw RoomSettingError("--save needs a file name");
+            throw room::RoomSettingError("--png needs a file name, or - for standard output");
+        if (options.savePath && options.savePath->empty()) throw room::RoomSettingError("--save needs a file name");
         const int toStandardOutput = int(options.explain) + int(options.csvPath && *options.csvPath == "-") +
                                      int(options.pngPath && *options.pngPath == "-") +
                                      int(options.print.path && *options.print.path == "-") +
                                      int(options.savePath && *options.savePath == "-") + int(options.show);
         if (toStandardOutput > 1)
-            throw RoomSettingError("--explain, --show, --csv -, --png -, --print - and --save - would share standard "
+            throw room::RoomSettingError("--explain, --show, --csv -, --png -, --print - and --save - would share standard "
                                    "output; give all but one of them a file");
         if (!platform::findAdapterProfile(options.adapterName))
-            throw RoomSettingError("--adapter '" + options.adapterName + "': choose one of " +
+            throw room::RoomSettingError("--adapter '" + options.adapterName + "': choose one of " +
                                    platform::adapterProfileNames() + ", or a kind code 1 to 11");
         if (options.roomFile) readRoomFile(*options.roomFile, setup);
-        applyTexts(options.room, setup);
-        spec = roomSpecOf(setup);
+        room::applyTexts(options.room, setup);
+        // --save alone keeps a room without speakers or seats for later; a
+        // room to compute needs them.
+        if (saveOnly(options)) room::checkRoomSetup(setup);
+        else spec = room::roomSpecOf(setup);
         if (!options.compare.empty()) {
             compareSpec = comparedSpecOf(options, comparison.caption);
             if (!options.pngPath && !printerText && !options.show)
-                throw RoomSettingError("--compare draws a second room on the graph: give --png, --print or --show");
+                throw room::RoomSettingError("--compare draws a second room on the graph: give --png, --print or --show");
         }
-    } catch (const RoomSettingError& error) {
+    } catch (const room::RoomSettingError& error) {
         err << "muravel room: " << error.what() << '\n';
         return 2;
     } catch (const SettingError& error) {
@@ -240,6 +252,11 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
     }
     try {
         if (options.savePath) writeOutputFile(*options.savePath, roomFileText(setup), OutputKind::Text, &out);
+        if (saveOnly(options)) {
+            out.flush();
+            if (!out) throw std::runtime_error("cannot write to standard output");
+            return 0;
+        }
         const bool computes = options.csvPath || options.pngPath || printerText || options.show ||
                               (!options.explain && !options.savePath);
         room::RoomResponse response;
@@ -284,7 +301,7 @@ void addRoomCommand(CLI::App& app) {
     auto options = std::make_shared<RoomCommandOptions>();
     CLI::App* command = app.add_subcommand(
         "room", "The whole room: the response at each seat of speakers in a rectangular room, by image sources");
-    RoomSetupTexts& r = options->room;
+    room::RoomSetupTexts& r = options->room;
     command->add_option("--size", r.size, "The room's width (across), length (from the front wall) and height")
         ->type_name("X,Y,Z");
     command->add_option("--speaker", r.speakers,
@@ -300,7 +317,7 @@ void addRoomCommand(CLI::App& app) {
     command->add_option("--absorption", r.absorption,
                         "Each boundary's absorption, a number from 0 to 1 or a material: "
                         "left=A,right=A,front=A,back=A,floor=A,ceiling=A; a boundary left out absorbs 0.1. "
-                        "Materials (coefficients by octave band): " + materialList())
+                        "Materials (coefficients by octave band): " + room::materialList())
         ->type_name("PAIRS");
     command->add_option("--order", r.order,
                         "Keep every image of up to N reflections, 0 to " + std::to_string(room::kMaxImageOrder) +

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "host/cli/PrintOptions.h"
-#include "host/cli/RoomSetup.h"
+#include "room/RoomSetupReader.h"
 #include "room/RoomResponse.h"
 
 namespace muravel::host {
 
 // What `muravel room` was asked for.
 struct RoomCommandOptions {
-    RoomSetupTexts room;
+    room::RoomSetupTexts room;
     std::optional<std::string> roomFile;  // read first; the command line wins
     std::optional<std::string> savePath;  // every setting, as a room file
     std::optional<std::string> csvPath;   // "-" is standard output

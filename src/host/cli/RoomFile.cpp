@@ -1,16 +1,23 @@
 #include "host/cli/RoomFile.h"
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <toml++/toml.h>
+
+#include "host/InputFile.h"
+#include "numbers/RealText.h"
+#include "room/LengthText.h"
+#include "room/RoomSetupReader.h"
 
 namespace muravel::host {
 
 namespace {
 
-// A room file is a few hundred bytes; anything far larger is not one.
-constexpr std::streamoff kLargestRoomFile = 1 << 20;
+using room::RoomSettingError;
+
+// The largest integer a double holds with every integer below it: beyond it
+// a whole number in the file would not be the number read.
+constexpr int64_t kLargestExactInteger = int64_t(1) << 53;
 
 [[noreturn]] void refuse(const std::string& path, const toml::source_region& where, const std::string& reason) {
     throw RoomSettingError(path + ":" + std::to_string(where.begin.line) + ": " + reason);
@@ -20,12 +27,25 @@ struct Reader {
     const std::string& path;
     room::LengthUnit unit = room::LengthUnit::Metre;
 
-    double length(const toml::node& node, const std::string& what) const {
-        if (node.is_integer() || node.is_floating_point()) {
-            const double v = *node.value<double>();
-            if (!std::isfinite(v)) refuse(path, node.source(), what + " is not a number");
-            return v * room::metresPer(unit);
+    // A TOML number as a double: a float as it is, an integer where a double
+    // holds it exactly.
+    std::optional<double> numberOf(const toml::node& node, const std::string& what) const {
+        if (const toml::value<int64_t>* i = node.as_integer()) {
+            const int64_t v = i->get();
+            if (v > kLargestExactInteger || v < -kLargestExactInteger)
+                refuse(path, node.source(),
+                       what + " " + std::to_string(v) + " is beyond 2^53, where a whole number cannot be held exactly");
+            return double(v);
         }
+        if (const toml::value<double>* f = node.as_floating_point()) {
+            if (!std::isfinite(f->get())) refuse(path, node.source(), what + " is not a number");
+            return f->get();
+        }
+        return std::nullopt;
+    }
+
+    double length(const toml::node& node, const std::string& what) const {
+        if (const std::optional<double> v = numberOf(node, what)) return *v * room::metresPer(unit);
         if (const auto text = node.value<std::string>()) {
             std::string error;
             if (const auto v = room::parseLength(*text, unit, error)) return *v;
@@ -42,7 +62,7 @@ struct Reader {
 
     std::vector<room::Point> points(const toml::node& node, const std::string& what) const {
         const toml::array* a = node.as_array();
-        if (!a || a->empty()) refuse(path, node.source(), what + " must be a list of positions, [[x, y, z], ...]");
+        if (!a) refuse(path, node.source(), what + " must be a list of positions, [[x, y, z], ...]");
         std::vector<room::Point> list;
         for (size_t i = 0; i < a->size(); ++i) {
             const auto v = triple(*a->get(i), what + " " + std::to_string(i + 1));
@@ -52,37 +72,59 @@ struct Reader {
     }
 
     double number(const toml::node& node, const std::string& what) const {
-        if (!(node.is_integer() || node.is_floating_point()) || !std::isfinite(*node.value<double>()))
-            refuse(path, node.source(), what + " must be a number");
-        return *node.value<double>();
+        const std::optional<double> v = numberOf(node, what);
+        if (!v) refuse(path, node.source(), what + " must be a number");
+        return *v;
     }
 
     int integer(const toml::node& node, const std::string& what, int lo, int hi) const {
-        if (!node.is_integer()) refuse(path, node.source(), what + " must be a whole number");
-        const int64_t v = *node.value<int64_t>();
+        const toml::value<int64_t>* i = node.as_integer();
+        if (!i) refuse(path, node.source(), what + " must be a whole number");
+        const int64_t v = i->get();
         if (v < lo || v > hi)
             refuse(path, node.source(), what + " " + std::to_string(v) + " is outside " + std::to_string(lo) +
                                             " to " + std::to_string(hi));
         return int(v);
     }
+
+    void absorption(const toml::node& node, room::RoomSetup& setup) const {
+        const toml::table* t = node.as_table();
+        if (!t) refuse(path, node.source(), "absorption must be a table of boundaries");
+        for (auto&& [boundary, value] : *t) {
+            size_t b = 0;
+            while (b < room::kBoundaryCount && room::kBoundaryNames[b] != boundary.str()) ++b;
+            const std::string name(boundary.str());
+            if (b == room::kBoundaryCount)
+                refuse(path, boundary.source(),
+                       "absorption: no boundary is named '" + name + "' (left, right, front, back, floor, ceiling)");
+            if (const std::optional<double> v = numberOf(value, "absorption " + name)) {
+                if (!(*v >= 0.0 && *v <= 1.0)) refuse(path, value.source(), "absorption " + name + " is outside 0 to 1");
+                setup.absorption[b] = room::AbsorptionSetting{"", *v};
+                continue;
+            }
+            const auto text = value.value<std::string>();
+            if (!text) refuse(path, value.source(), "absorption must be a number from 0 to 1 or a material name");
+            std::string error;
+            const std::optional<room::AbsorptionSetting> setting = room::absorptionOf(*text, error);
+            if (!setting) refuse(path, value.source(), "absorption " + name + ": " + error);
+            setup.absorption[b] = *setting;
+        }
+    }
 };
 
 } // namespace
 
-void readRoomFile(const std::string& path, RoomSetup& setup) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw RoomSettingError(path + ":0: cannot be read");
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size > kLargestRoomFile) throw RoomSettingError(path + ":0: is too large for a room file");
-    in.seekg(0);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) throw RoomSettingError(path + ":0: cannot be read");
-    readRoomText(bytes.str(), path, setup);
+void readRoomFile(const std::string& path, room::RoomSetup& setup) {
+    std::string bytes;
+    try {
+        bytes = readInputFile(path, kLargestRoomFile);
+    } catch (const InputFileError& error) {
+        throw RoomSettingError(error.what());
+    }
+    readRoomText(bytes, path, setup);
 }
 
-void readRoomText(std::string_view text, const std::string& path, RoomSetup& setup) {
+void readRoomText(std::string_view text, const std::string& path, room::RoomSetup& setup) {
     toml::table table;
     try {
         table = toml::parse(text, path);
@@ -97,6 +139,7 @@ void readRoomText(std::string_view text, const std::string& path, RoomSetup& set
         const auto unit = name ? room::lengthUnitNamed(*name) : std::nullopt;
         if (!unit) refuse(path, units->source(), "units must be \"m\", \"cm\", \"mm\", \"ft\" or \"in\"");
         reader.unit = *unit;
+        setup.unit = *unit;
     }
     for (auto&& [key, node] : table) {
         const std::string_view name = key.str();
@@ -126,32 +169,7 @@ void readRoomText(std::string_view text, const std::string& path, RoomSetup& set
             setup.bandLow_hz = lo;
             setup.bandHigh_hz = hi;
         } else if (name == "absorption") {
-            const toml::table* t = node.as_table();
-            if (!t) refuse(path, node.source(), "absorption must be a table of boundaries");
-            for (auto&& [boundary, value] : *t) {
-                size_t b = 0;
-                while (b < room::kBoundaryCount && room::kBoundaryNames[b] != boundary.str()) ++b;
-                if (b == room::kBoundaryCount)
-                    refuse(path, boundary.source(),
-                           "absorption: no boundary is named '" + std::string(boundary.str()) +
-                               "' (left, right, front, back, floor, ceiling)");
-                std::string text;
-                if (const auto s = value.value<std::string>()) text = *s;
-                else if (value.is_integer() || value.is_floating_point()) {
-                    const double v = *value.value<double>();
-                    if (!(v >= 0.0 && v <= 1.0))
-                        refuse(path, value.source(),
-                               "absorption " + std::string(boundary.str()) + " is outside 0 to 1");
-                    setup.absorption[b] = AbsorptionSetting{"", v};
-                    continue;
-                } else {
-                    refuse(path, value.source(), "absorption must be a number from 0 to 1 or a material name");
-                }
-                std::string error;
-                const AbsorptionSetting setting = absorptionOf(text, error);
-                if (!error.empty()) refuse(path, value.source(), "absorption " + std::string(boundary.str()) + ": " + error);
-                setup.absorption[b] = setting;
-            }
+            reader.absorption(node, setup);
         } else {
             refuse(path, key.source(),
                    "unknown key '" + std::string(name) +
@@ -161,32 +179,79 @@ void readRoomText(std::string_view text, const std::string& path, RoomSetup& set
     }
 }
 
-std::string roomFileText(const RoomSetup& setup) {
-    toml::table table;
-    table.insert("units", "m");
-    const auto triple = [](double a, double b, double c) { return toml::array{a, b, c}; };
-    if (setup.size) table.insert("size", triple(setup.size->x_m, setup.size->y_m, setup.size->z_m));
-    const auto points = [&](const std::vector<room::Point>& list) {
-        toml::array a;
-        for (const room::Point& p : list) a.push_back(triple(p.x_m, p.y_m, p.z_m));
-        return a;
-    };
-    if (!setup.speakers.empty()) table.insert("speakers", points(setup.speakers));
-    if (!setup.seats.empty()) table.insert("seats", points(setup.seats));
-    table.insert("order", setup.order);
-    table.insert("band", toml::array{setup.bandLow_hz, setup.bandHigh_hz});
-    table.insert("points-per-octave", setup.pointsPerOctave);
-    table.insert("speed-of-sound", setup.speedOfSound_mps);
-    toml::table absorption;
-    for (size_t b = 0; b < room::kBoundaryCount; ++b) {
-        const AbsorptionSetting& a = setup.absorption[b];
-        if (a.material.empty()) absorption.insert(room::kBoundaryNames[b], a.value);
-        else absorption.insert(room::kBoundaryNames[b], a.material);
+namespace {
+
+// A TOML basic string: the names and lengths written hold no control
+// characters, only quotes and backslashes need escaping.
+std::string tomlString(std::string_view text) {
+    std::string s = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') s += '\\';
+        s += c;
     }
-    table.insert("absorption", std::move(absorption));
+    return s + "\"";
+}
+
+// A length in the file's unit: the feet and inches as typed where they read
+// back exactly (17'1" is the same double typed either way), else the
+// shortest number that does, else a text in metres.
+std::string lengthValue(double length_m, room::LengthUnit unit) {
+    const room::ExactLength exact = room::exactLength(length_m, unit);
+    if (unit == room::LengthUnit::Foot || unit == room::LengthUnit::Inch) {
+        const std::string tape = room::tapeLength(length_m, unit);
+        std::string error;
+        const std::optional<double> back = room::parseLength(tape, unit, error);
+        if (back && *back == length_m && (!exact.bare || tape.size() + 2 < exact.text.size()))
+            return tomlString(tape);
+    }
+    return exact.bare ? exact.text : tomlString(exact.text);
+}
+
+std::string pointValue(const room::Point& p, room::LengthUnit unit) {
+    return "[" + lengthValue(p.x_m, unit) + ", " + lengthValue(p.y_m, unit) + ", " + lengthValue(p.z_m, unit) + "]";
+}
+
+std::string pointsValue(const std::vector<room::Point>& points, room::LengthUnit unit) {
+    std::string text = "[";
+    for (size_t i = 0; i < points.size(); ++i) text += (i ? ", " : "") + pointValue(points[i], unit);
+    return text + "]";
+}
+
+const char* unitWords(room::LengthUnit unit) {
+    switch (unit) {
+    case room::LengthUnit::Metre: return "metres";
+    case room::LengthUnit::Centimetre: return "centimetres";
+    case room::LengthUnit::Millimetre: return "millimetres";
+    case room::LengthUnit::Foot: return "feet";
+    case room::LengthUnit::Inch: return "inches";
+    }
+    return "metres";
+}
+
+} // namespace
+
+std::string roomFileText(const room::RoomSetup& setup) {
+    using numbers::shortest;
+    const room::LengthUnit unit = setup.unit;
     std::ostringstream out;
-    out << "# A room for 'muravel room --room-file'; lengths in metres, frequencies in hertz.\n";
-    out << table << '\n';
+    out << "# A room for 'muravel room --room-file' and 'muravel place --room-file'; lengths in " << unitWords(unit)
+        << ", frequencies in hertz.\n";
+    out << "units = " << tomlString(room::lengthUnitName(unit)) << "\n";
+    if (setup.size)
+        out << "size = [" << lengthValue(setup.size->x_m, unit) << ", " << lengthValue(setup.size->y_m, unit) << ", "
+            << lengthValue(setup.size->z_m, unit) << "]\n";
+    if (!setup.speakers.empty()) out << "speakers = " << pointsValue(setup.speakers, unit) << "\n";
+    if (!setup.seats.empty()) out << "seats = " << pointsValue(setup.seats, unit) << "\n";
+    out << "order = " << setup.order << "\n";
+    out << "band = [" << shortest(setup.bandLow_hz) << ", " << shortest(setup.bandHigh_hz) << "]\n";
+    out << "points-per-octave = " << setup.pointsPerOctave << "\n";
+    out << "speed-of-sound = " << shortest(setup.speedOfSound_mps) << "\n";
+    out << "\n[absorption]\n";
+    for (size_t b = 0; b < room::kBoundaryCount; ++b) {
+        const room::AbsorptionSetting& a = setup.absorption[b];
+        out << room::kBoundaryNames[b] << " = "
+            << (a.material.empty() ? shortest(a.value) : tomlString(a.material)) << "\n";
+    }
     return out.str();
 }
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/cli/RoomSetup.h"
+#include "room/RoomSetup.h"
 
 namespace muravel::host {
 
@@ -20,14 +20,22 @@ namespace muravel::host {
 //   floor = "carpet"
 //   back = 0.3
 
-// Reads the file over `setup`. A file that cannot be read, is not TOML, has
-// a key the room does not know or a value out of range is refused with
-// RoomSettingError "FILE:LINE: reason".
-void readRoomFile(const std::string& path, RoomSetup& setup);
-// The same for the text of a file, named `path` in the refusals.
-void readRoomText(std::string_view text, const std::string& path, RoomSetup& setup);
+// The largest room file read; a room file is a few hundred bytes.
+inline constexpr size_t kLargestRoomFile = size_t(1) << 20;
 
-// The text of a room file holding every setting, lengths in metres.
-std::string roomFileText(const RoomSetup& setup);
+// Reads the file over `setup` ("-" is standard input; see readInputFile for
+// what is refused before a byte is read). A file that cannot be read, is not
+// TOML, has a key the room does not know or a value out of range is refused
+// with room::RoomSettingError "FILE:LINE: reason" ("FILE: reason" for the file
+// as a whole). The file's units become the setup's.
+void readRoomFile(const std::string& path, room::RoomSetup& setup);
+// The same for the text of a file, named `path` in the refusals.
+void readRoomText(std::string_view text, const std::string& path, room::RoomSetup& setup);
+
+// The text of a room file holding every setting given, lengths in the setup's
+// unit, each the shortest decimal that reads back to the same length (or,
+// where no number in that unit does, a text in metres: "1.38m"); a room
+// without speakers or seats is written without them.
+std::string roomFileText(const room::RoomSetup& setup);
 
 } // namespace muravel::host

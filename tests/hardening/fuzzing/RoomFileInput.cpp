@@ -21,10 +21,10 @@ bool finite(const room::Point& p) { return std::isfinite(p.x_m) && std::isfinite
 
 std::string roomFileInput(FuzzInput input) {
     const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
-    host::RoomSetup setup;
+    room::RoomSetup setup;
     try {
         host::readRoomText(text, "in.toml", setup);
-    } catch (const host::RoomSettingError& error) {
+    } catch (const room::RoomSettingError& error) {
         const std::string message = error.what();
         if (message.rfind("in.toml:", 0) != 0 || message.size() < 10 || !std::isdigit(uint8_t(message[8])))
             return "a refusal without the file and line: " + message;
@@ -34,7 +34,7 @@ std::string roomFileInput(FuzzInput input) {
     }
     if (setup.size && !(setup.size->x_m > 0.0 && setup.size->y_m > 0.0 && setup.size->z_m > 0.0))
         return "a size that is not positive was taken";
-    for (const host::AbsorptionSetting& a : setup.absorption)
+    for (const room::AbsorptionSetting& a : setup.absorption)
         if (a.material.empty() && !(a.value >= 0.0 && a.value <= 1.0)) return "an absorption outside 0 to 1 was taken";
     if (setup.order < 0 || setup.order > room::kMaxImageOrder) return "an order outside the model's was taken";
     for (const room::Point& p : setup.speakers)
@@ -42,7 +42,7 @@ std::string roomFileInput(FuzzInput input) {
     for (const room::Point& p : setup.seats)
         if (!finite(p)) return "a seat position that is not a number was taken";
     const std::string written = host::roomFileText(setup);
-    host::RoomSetup again;
+    room::RoomSetup again;
     try {
         host::readRoomText(written, "out.toml", again);
     } catch (const std::exception& error) {

@@ -1,0 +1,71 @@
+#include "room/RoomSetup.h"
+
+#include <cmath>
+#include <sstream>
+
+
+namespace muravel::room {
+
+OctaveCoefficients coefficientsOf(const AbsorptionSetting& setting) {
+    if (!setting.material.empty())
+        if (const Material* m = findMaterial(setting.material)) return m->absorption;
+    return flatAbsorption(setting.value);
+}
+
+namespace {
+
+constexpr size_t kMostFrequencies = 100000;
+
+// The spec of the settings, the speakers and seats as they are.
+RoomSpec specOf(const RoomSetup& setup) {
+    if (setup.order < 0 || setup.order > kMaxImageOrder)
+        throw RoomSettingError("--order " + std::to_string(setup.order) + ": choose 0 to " +
+                               std::to_string(kMaxImageOrder) + " (the images grow as the cube of the order)");
+    if (setup.pointsPerOctave < 1 || setup.pointsPerOctave > 1000)
+        throw RoomSettingError("--points-per-octave " + std::to_string(setup.pointsPerOctave) + ": choose 1 to 1000");
+    if (!(setup.speedOfSound_mps > 0.0) || !std::isfinite(setup.speedOfSound_mps))
+        throw RoomSettingError("--speed-of-sound must be above 0 m/s");
+    RoomSpec spec;
+    if (setup.size) spec.size = *setup.size;
+    spec.speakers = setup.speakers;
+    spec.seats = setup.seats;
+    for (size_t b = 0; b < kBoundaryCount; ++b) spec.absorption[b] = coefficientsOf(setup.absorption[b]);
+    spec.order = setup.order;
+    spec.speedOfSound_mps = setup.speedOfSound_mps;
+    spec.frequencies_hz = bandFrequencies(setup.bandLow_hz, setup.bandHigh_hz, setup.pointsPerOctave);
+    if (spec.frequencies_hz.size() < 2) {
+        std::ostringstream s;
+        s << "--band " << setup.bandLow_hz << ".." << setup.bandHigh_hz << " at " << setup.pointsPerOctave
+          << " points per octave holds fewer than two frequencies";
+        throw RoomSettingError(s.str());
+    }
+    if (spec.frequencies_hz.size() > kMostFrequencies)
+        throw RoomSettingError("--band holds more than " + std::to_string(kMostFrequencies) + " frequencies");
+    return spec;
+}
+
+} // namespace
+
+void checkRoomSetup(const RoomSetup& setup) {
+    RoomSpec spec = specOf(setup);
+    if (!setup.size) return;
+    // The model's own checks, with a speaker and a seat standing in where
+    // none is given, at the golden sections of the room, where a position
+    // given is most unlikely to stand.
+    if (spec.speakers.empty())
+        spec.speakers.push_back({spec.size.x_m * 0.381966, spec.size.y_m * 0.381966, spec.size.z_m * 0.381966});
+    if (spec.seats.empty())
+        spec.seats.push_back({spec.size.x_m * 0.618034, spec.size.y_m * 0.618034, spec.size.z_m * 0.618034});
+    if (const std::optional<std::string> e = checkRoomSpec(spec)) throw RoomSettingError(*e);
+}
+
+RoomSpec roomSpecOf(const RoomSetup& setup) {
+    if (!setup.size) throw RoomSettingError("the room needs its --size X,Y,Z (width, length, height)");
+    if (setup.speakers.empty()) throw RoomSettingError("no speaker given: the room needs a --speaker x,y,z or a --pair");
+    if (setup.seats.empty()) throw RoomSettingError("no seat given: the room needs a --seat x,y,z");
+    const RoomSpec spec = specOf(setup);
+    if (const std::optional<std::string> e = checkRoomSpec(spec)) throw RoomSettingError(*e);
+    return spec;
+}
+
+} // namespace muravel::room

@@ -1,0 +1,146 @@
+#include "room/RoomSetupReader.h"
+
+#include <charconv>
+
+namespace muravel::room {
+
+namespace {
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::vector<std::string_view> splitAt(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string_view::npos ? text.npos : at - start));
+        if (at == std::string_view::npos) return parts;
+        start = at + 1;
+    }
+}
+
+constexpr std::string_view kWalls = "walls";
+constexpr size_t kWallCount = 4;  // left, right, front, back come first
+
+} // namespace
+
+std::string materialList() {
+    std::string list;
+    for (const Material& m : materials()) {
+        if (!list.empty()) list += ", ";
+        list += m.name;
+    }
+    return list;
+}
+
+LengthUnit unitOf(std::string_view text, std::string_view what) {
+    const std::optional<LengthUnit> unit = lengthUnitNamed(text);
+    if (!unit) throw RoomSettingError(std::string(what) + " " + quoted(text) + ": choose m, cm, mm, ft or in");
+    return *unit;
+}
+
+std::optional<AbsorptionSetting> absorptionOf(std::string_view text, std::string& error) {
+    if (const std::optional<double> v = parseNumber(text)) {
+        if (!(*v >= 0.0 && *v <= 1.0)) {
+            error = quoted(text) + " is outside 0 to 1 (0 reflects everything, 1 absorbs everything)";
+            return std::nullopt;
+        }
+        return AbsorptionSetting{"", *v};
+    }
+    if (findMaterial(text)) return AbsorptionSetting{std::string(text), 0.0};
+    error = quoted(text) + " is neither a number from 0 to 1 nor a known material (" + materialList() + ")";
+    return std::nullopt;
+}
+
+void applyAbsorption(std::string_view text, BoundaryAbsorption& absorption) {
+    const std::string option = "--absorption " + quoted(text);
+    if (text.find('=') == std::string_view::npos && text.find(',') == std::string_view::npos) {
+        std::string error;
+        const std::optional<AbsorptionSetting> all = absorptionOf(text, error);
+        if (!all) throw RoomSettingError("--absorption: " + error);
+        absorption.fill(*all);
+        return;
+    }
+    const std::string usage = "give one value for all six boundaries, or NAME=VALUE pairs separated by commas, NAME "
+                              "one of left, right, front, back, floor, ceiling or walls (the four walls), VALUE a "
+                              "number from 0 to 1 or a material";
+    std::optional<AbsorptionSetting> walls;
+    std::array<std::optional<AbsorptionSetting>, kBoundaryCount> named;
+    for (std::string_view pair : splitAt(text, ',')) {
+        const size_t equals = pair.find('=');
+        if (equals == std::string_view::npos)
+            throw RoomSettingError(option + ": " + quoted(pair) + " has no '='; " + usage);
+        const std::string_view name = pair.substr(0, equals);
+        size_t b = 0;
+        while (b < kBoundaryCount && kBoundaryNames[b] != name) ++b;
+        if (b == kBoundaryCount && name != kWalls)
+            throw RoomSettingError(option + ": no boundary is named " + quoted(name) + "; " + usage);
+        std::optional<AbsorptionSetting>& slot = b == kBoundaryCount ? walls : named[b];
+        if (slot) throw RoomSettingError(option + ": " + quoted(name) + " is given twice");
+        std::string error;
+        slot = absorptionOf(pair.substr(equals + 1), error);
+        if (!slot) throw RoomSettingError("--absorption " + std::string(name) + ": " + error);
+    }
+    if (walls)
+        for (size_t b = 0; b < kWallCount; ++b) absorption[b] = *walls;
+    for (size_t b = 0; b < kBoundaryCount; ++b)
+        if (named[b]) absorption[b] = *named[b];
+}
+
+void applyBand(std::string_view text, RoomSetup& setup) {
+    const size_t dots = text.find("..");
+    const std::optional<double> lo = dots == std::string_view::npos ? std::nullopt : parseNumber(text.substr(0, dots));
+    const std::optional<double> hi = dots == std::string_view::npos ? std::nullopt : parseNumber(text.substr(dots + 2));
+    if (!lo || !hi) throw RoomSettingError("--band " + quoted(text) + ": give LO..HI in hertz, as 20..300");
+    if (!(*lo > 0.0)) throw RoomSettingError("--band " + quoted(text) + ": the lowest frequency must be above 0 Hz");
+    setup.bandLow_hz = *lo;
+    setup.bandHigh_hz = *hi;
+}
+
+int orderOf(std::string_view text, std::string_view what) {
+    int order = -1;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), order);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || order < 0 || order > kMaxImageOrder)
+        throw RoomSettingError(std::string(what) + " " + std::string(text) + ": choose 0 to " +
+                               std::to_string(kMaxImageOrder) +
+                               " (a whole number; the images grow as the cube of the order)");
+    return order;
+}
+
+void applyTexts(const RoomSetupTexts& texts, RoomSetup& setup) {
+    if (texts.units) setup.unit = unitOf(*texts.units, "--units");
+    const LengthUnit unit = setup.unit;
+    std::string error;
+    if (texts.size) {
+        const std::optional<RoomSize> size = parseSize(*texts.size, unit, error);
+        if (!size) throw RoomSettingError("--size: " + error);
+        setup.size = *size;
+    }
+    const auto points = [&](const char* option, const std::vector<std::string>& typed) {
+        std::vector<Point> list;
+        for (const std::string& t : typed) {
+            const std::optional<Point> p = parsePoint(t, unit, error);
+            if (!p) throw RoomSettingError(std::string(option) + ": " + error);
+            list.push_back(*p);
+        }
+        return list;
+    };
+    if (!texts.speakers.empty() || texts.pair) setup.speakers = points("--speaker", texts.speakers);
+    if (!texts.seats.empty()) setup.seats = points("--seat", texts.seats);
+    if (texts.pair) {
+        const std::optional<Point> p = parsePoint(*texts.pair, unit, error);
+        if (!p) throw RoomSettingError("--pair: " + error + " (give FRONT,APART,HEIGHT)");
+        if (!setup.size) throw RoomSettingError("--pair needs the room's --size to find its centre line");
+        if (!(p->y_m > 0.0)) throw RoomSettingError("--pair: the speakers must stand apart (APART above 0)");
+        const double centre = setup.size->x_m / 2.0;
+        setup.speakers.push_back({centre - p->y_m / 2.0, p->x_m, p->z_m});
+        setup.speakers.push_back({centre + p->y_m / 2.0, p->x_m, p->z_m});
+    }
+    if (texts.absorption) applyAbsorption(*texts.absorption, setup.absorption);
+    if (texts.order) setup.order = orderOf(*texts.order, "--order");
+    if (texts.band) applyBand(*texts.band, setup);
+    if (texts.pointsPerOctave) setup.pointsPerOctave = *texts.pointsPerOctave;
+    if (texts.speedOfSound_mps) setup.speedOfSound_mps = *texts.speedOfSound_mps;
+}
+
+} // namespace muravel::room
