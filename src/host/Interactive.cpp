@@ -1,6 +1,7 @@
 #include "host/Interactive.h"
 
 #include <cstdio>
+#include <new>
 
 #include "host/PrinterPorts.h"
 #include "host/Signals.h"
@@ -20,6 +21,8 @@ int runInteractive(HostFrontend& frontend, const platform::AdapterProfile& profi
                 frontend.start();
                 shell::runProgram();
             });
+        } catch (const std::bad_alloc&) {
+            end = {shell::RunEnd::Kind::Fatal, 0, "not enough memory", 0};
         } catch (const std::exception& error) {
             end = {shell::RunEnd::Kind::Fatal, 0, error.what(), 0};
         }

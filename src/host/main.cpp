@@ -2,19 +2,42 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
 
 #include "host/Interactive.h"
 #include "host/cli/Commands.h"
 #include "host/terminal/TerminalFrontend.h"
 #include "platform/AdapterProfile.h"
+#include "shell/ProgramRun.h"
 #ifdef MURAVEL_HAVE_WINDOW
 #include "host/window/WindowFrontend.h"
 #endif
 
 using namespace muravel;
 
-int main(int argc, char** argv) {
+namespace {
+
+// The command the arguments run, or null for the interactive program: the
+// first word that is not one of the program's own options or their values.
+const char* commandNamed(int argc, char** argv) {
+    static constexpr const char* kCommands[] = {"curve", "render-print", "optimize", "room", "place"};
+    for (int n = 1; n < argc; ++n) {
+        if (std::strcmp(argv[n], "--adapter") == 0) {
+            ++n;
+            continue;
+        }
+        if (argv[n][0] == '-') continue;
+        for (const char* command : kCommands)
+            if (std::strcmp(argv[n], command) == 0) return command;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+int run(int argc, char** argv) {
+    if (!shell::startingRecordMade()) throw std::bad_alloc();
     CLI::App app{"MURAVEL 2.0: how the floor, the walls and the ceiling of a listening room reinforce or\n"
                  "cancel a loudspeaker's bass at the listening position.\n\n"
                  "With no command, the interactive program: describe the room on the menu, press 7 for the\n"
@@ -68,4 +91,21 @@ int main(int argc, char** argv) {
         frontend = std::make_unique<host::terminal::TerminalFrontend>();
     }
     return host::runInteractive(*frontend, profile);
+}
+
+} // namespace
+
+// Memory that runs out anywhere ends the program with a message: the
+// frontend and the writer have given the terminal back and removed what they
+// had begun on the way out. The message is written without taking memory.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        const char* command = commandNamed(argc, argv);
+        std::fputs(command ? "muravel " : "muravel", stderr);
+        if (command) std::fputs(command, stderr);
+        std::fputs(": not enough memory\n", stderr);
+        return 1;
+    }
 }

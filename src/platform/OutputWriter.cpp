@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -21,6 +22,8 @@ namespace {
 
 FileOutcome failure(int error) { return {false, std::strerror(error)}; }
 FileOutcome failure(const char* reason) { return {false, reason}; }
+
+constexpr const char* kNotFileOrDevice = "not a regular file or a device";
 
 // The mode a new file gets from the user's umask, as a file created by any
 // other program would.
@@ -139,15 +142,36 @@ struct Target {
     enum class Way { InPlace, Replace } way = Way::Replace;
     int fd = -1;             // InPlace: open for writing, ours to close
     bool standardOutput = false;
+    // InPlace: a regular file opened at its start, cut to the output's length
+    // once it is written, so that it ends holding the output and nothing more.
+    bool truncateAtEnd = false;
     std::string path;        // Replace: the regular file (or the name to create)
     bool exists = false;
     struct stat old {};
 };
 
-FileOutcome openInPlace(const std::string& path, Target& target) {
+// Opens what is written in place. With `devicesOnly` the open never waits (a
+// FIFO with no reader, a serial line without carrier) and only a device is
+// taken; otherwise a FIFO waits for its reader, as any program writing to
+// one does.
+FileOutcome openInPlace(const std::string& path, Target& target, InPlaceTargets allowed) {
     target.way = Target::Way::InPlace;
-    target.fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    return target.fd < 0 ? failure(errno) : FileOutcome{};
+    const bool devicesOnly = allowed == InPlaceTargets::DevicesOnly;
+    target.fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (devicesOnly ? O_NONBLOCK : 0));
+    if (target.fd < 0) return failure(devicesOnly && errno == ENXIO ? kNotFileOrDevice : std::strerror(errno));
+    struct stat info {};
+    if (fstat(target.fd, &info) != 0) {
+        const int error = errno;
+        ::close(target.fd);
+        return failure(error);
+    }
+    if (devicesOnly && !S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode) && !S_ISREG(info.st_mode)) {
+        ::close(target.fd);
+        return failure(kNotFileOrDevice);
+    }
+    if (devicesOnly) fcntl(target.fd, F_SETFL, fcntl(target.fd, F_GETFL) & ~O_NONBLOCK);
+    target.truncateAtEnd = S_ISREG(info.st_mode);
+    return {};
 }
 
 FileOutcome useDescriptor(int fd, Target& target) {
@@ -159,12 +183,12 @@ FileOutcome useDescriptor(int fd, Target& target) {
 
 // Follows symbolic links to what the output lands on. A link is never
 // replaced: its final target is.
-FileOutcome resolveTarget(std::string_view name, Target& target) {
+FileOutcome resolveTarget(std::string_view name, Target& target, InPlaceTargets allowed) {
     if (name == "-") return useDescriptor(STDOUT_FILENO, target);
     std::string path(name);
     for (int hops = 0; hops < 40; ++hops) {
         if (const std::optional<int> fd = descriptorNamed(path)) return useDescriptor(*fd, target);
-        if (isProcessFileLink(path)) return openInPlace(path, target);
+        if (isProcessFileLink(path)) return openInPlace(path, target, allowed);
         struct stat info {};
         if (lstat(path.c_str(), &info) != 0) {
             if (errno != ENOENT) return failure(errno);
@@ -181,7 +205,11 @@ FileOutcome resolveTarget(std::string_view name, Target& target) {
             continue;
         }
         if (S_ISDIR(info.st_mode)) return failure(EISDIR);
-        if (!S_ISREG(info.st_mode)) return openInPlace(path, target);
+        if (!S_ISREG(info.st_mode)) {
+            if (allowed == InPlaceTargets::DevicesOnly && !S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode))
+                return failure(kNotFileOrDevice);
+            return openInPlace(path, target, allowed);
+        }
         // A read-only file stays as it is, as DOS refuses to create over one;
         // write permission tells for a file the user may not change.
         if ((info.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0) return failure(EACCES);
@@ -234,7 +262,8 @@ private:
     int error_ = 0;
 };
 
-// Produces the output into the open file; answers 0 or the error.
+// Produces the output into the open file; answers 0 or the error. What the
+// producer throws goes on to the caller.
 int produceInto(int fd, const std::function<void(std::ostream&)>& produce) {
     DescriptorBuffer buffer(fd);
     std::ostream out(&buffer);
@@ -242,6 +271,15 @@ int produceInto(int fd, const std::function<void(std::ostream&)>& produce) {
     out.flush();
     if (buffer.error() != 0) return buffer.error();
     return out ? 0 : EIO;
+}
+
+// A regular file written in place ends where the output ends.
+int truncateHere(int fd) {
+    const off_t end = lseek(fd, 0, SEEK_CUR);
+    if (end < 0) return errno;
+    while (ftruncate(fd, end) != 0)
+        if (errno != EINTR) return errno;
+    return 0;
 }
 
 FileOutcome writeInPlace(Target& target, OutputKind kind, const std::function<void(std::ostream&)>& produce) {
@@ -257,18 +295,51 @@ FileOutcome writeInPlace(Target& target, OutputKind kind, const std::function<vo
             return failure("standard output is a terminal; binary output needs a file or a pipe");
         }
     }
-    int error = produceInto(target.fd, produce);
+    int error = 0;
+    try {
+        error = produceInto(target.fd, produce);
+    } catch (...) {
+        ::close(target.fd);
+        throw;
+    }
+    if (error == 0 && target.truncateAtEnd) error = truncateHere(target.fd);
     if (::close(target.fd) != 0 && error == 0 && errno != EINTR) error = errno;
     return error ? failure(error) : FileOutcome{};
 }
 
-FileOutcome replaceWhole(const Target& target, const std::function<void(std::ostream&)>& produce) {
+// The name the output is written under beside the target: the target's own
+// name and six random characters, the name cut short where both would not
+// fit in a name of the folder.
+std::string temporaryNameFor(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    long nameMax = pathconf(directoryOf(path).c_str(), _PC_NAME_MAX);
+    if (nameMax <= 0) nameMax = NAME_MAX;
+    constexpr size_t kSuffix = 7;  // ".XXXXXX"
+    const size_t room = size_t(nameMax) > kSuffix ? size_t(nameMax) - kSuffix : 1;
+    const size_t nameLength = std::min(path.size() - nameStart, room);
+    return path.substr(0, nameStart + nameLength) + ".XXXXXX";
+}
+
+// A folder that takes no new file (no write right on it, as for a file the
+// user may write in someone else's folder): the file is written in place.
+bool folderRefusesNewFiles(int error) { return error == EACCES || error == EPERM; }
+
+FileOutcome replaceWhole(Target& target, OutputKind kind, const std::function<void(std::ostream&)>& produce) {
     const mode_t mode = target.exists ? (target.old.st_mode & 07777) : defaultFileMode();
-    std::string temporary = target.path + ".XXXXXX";
+    std::string temporary = temporaryNameFor(target.path);
     // mkostemp runs before the guard: the name is known only after it, and a
     // signal in between leaves the empty file, never a partial output.
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return failure(errno);
+    if (fd < 0) {
+        const int error = errno;
+        if (!target.exists || !folderRefusesNewFiles(error)) return failure(error);
+        target.way = Target::Way::InPlace;
+        target.fd = ::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (target.fd < 0) return failure(errno);
+        target.truncateAtEnd = true;
+        return writeInPlace(target, kind, produce);
+    }
     guardTemporary(temporary);
 
     int error = 0;
@@ -277,7 +348,16 @@ FileOutcome replaceWhole(const Target& target, const std::function<void(std::ost
     // root); elsewhere the file is the user's own anyway.
     if (error == 0 && target.exists && (target.old.st_uid != geteuid() || target.old.st_gid != getegid()))
         [[maybe_unused]] const int ignored = fchown(fd, target.old.st_uid, target.old.st_gid);
-    if (error == 0) error = produceInto(fd, produce);
+    // Whatever the producer throws (memory that ran out among it) leaves
+    // nothing beside the target.
+    try {
+        if (error == 0) error = produceInto(fd, produce);
+    } catch (...) {
+        ::close(fd);
+        unlink(temporary.c_str());
+        releaseTemporary();
+        throw;
+    }
     if (error == 0 && fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && rename(temporary.c_str(), target.path.c_str()) != 0) error = errno;
@@ -295,17 +375,19 @@ FileOutcome replaceWhole(const Target& target, const std::function<void(std::ost
 
 } // namespace
 
-FileOutcome writeOutput(std::string_view path, OutputKind kind, const std::function<void(std::ostream&)>& produce) {
+FileOutcome writeOutput(std::string_view path, OutputKind kind, const std::function<void(std::ostream&)>& produce,
+                        InPlaceTargets allowed) {
     if (path.empty()) return failure(ENOENT);
     Target target;
-    FileOutcome resolved = resolveTarget(path, target);
+    FileOutcome resolved = resolveTarget(path, target, allowed);
     if (!resolved.ok) return resolved;
     if (target.way == Target::Way::InPlace) return writeInPlace(target, kind, produce);
-    return replaceWhole(target, produce);
+    return replaceWhole(target, kind, produce);
 }
 
-FileOutcome writeOutput(std::string_view path, std::string_view bytes, OutputKind kind) {
-    return writeOutput(path, kind, [&](std::ostream& out) { out.write(bytes.data(), std::streamsize(bytes.size())); });
+FileOutcome writeOutput(std::string_view path, std::string_view bytes, OutputKind kind, InPlaceTargets allowed) {
+    return writeOutput(
+        path, kind, [&](std::ostream& out) { out.write(bytes.data(), std::streamsize(bytes.size())); }, allowed);
 }
 
 } // namespace muravel::platform

@@ -23,8 +23,11 @@ FileOutcome readFileStart(std::string_view nameView, size_t limit, std::string& 
     contents.clear();
     more = false;
     const std::string name(nameView);
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO opened without waiting for a writer reads as empty, never holds
+    // the program up; what is read then is read as usual.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return failure(errno);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat info {};
     if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
@@ -54,7 +57,7 @@ FileOutcome readFileStart(std::string_view nameView, size_t limit, std::string& 
 }
 
 FileOutcome replaceWholeFile(std::string_view name, std::string_view contents) {
-    return writeOutput(name, contents, OutputKind::Text);
+    return writeOutput(name, contents, OutputKind::Text, InPlaceTargets::DevicesOnly);
 }
 
 } // namespace muravel::platform

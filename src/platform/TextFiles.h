@@ -15,7 +15,8 @@ FileOutcome readFileStart(std::string_view name, size_t limit, std::string& cont
 // writes (writeOutput): a regular file is replaced whole, so a failure leaves
 // the old one as it was; a read-only file is refused, as DOS refuses to
 // create over one; a link keeps pointing where it did, and a device it leads
-// to is written, never replaced.
+// to is written, never replaced. Nothing else is written: a FIFO or a socket
+// of that name is refused at once, never waited on.
 FileOutcome replaceWholeFile(std::string_view name, std::string_view contents);
 
 } // namespace muravel::platform

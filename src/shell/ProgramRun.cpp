@@ -1,5 +1,7 @@
 #include "shell/ProgramRun.h"
 
+#include <new>
+
 namespace muravel::shell {
 
 struct ProgramRun::Record {
@@ -20,12 +22,21 @@ std::shared_ptr<ProgramRun::Record> makeCurrent(std::shared_ptr<ProgramRun::Reco
     return record;
 }
 
+// The record the program starts with; none where the memory for it is not
+// there (main() then ends with that before anything else).
+std::shared_ptr<ProgramRun::Record> startingRecord() {
+    try {
+        return makeCurrent(std::make_shared<ProgramRun::Record>(platform::defaultAdapterProfile()));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 // The record of the current run, or of the last one once it has ended. The
 // program starts with a record of its own, the PC powered on with the default
 // adapter, made before main() so that the accessors of every layer always
 // have a record to answer from.
-std::shared_ptr<ProgramRun::Record> current =
-    makeCurrent(std::make_shared<ProgramRun::Record>(platform::defaultAdapterProfile()));
+std::shared_ptr<ProgramRun::Record> current = startingRecord();
 
 // The innermost run that has not ended yet.
 ProgramRun* innermost = nullptr;
@@ -33,6 +44,8 @@ ProgramRun* innermost = nullptr;
 } // namespace
 
 RunState& runState() { return current->state; }
+
+bool startingRecordMade() { return current != nullptr; }
 
 ProgramRun::ProgramRun(const platform::AdapterProfile& profile, platform::Frontend& frontend,
                        platform::PrinterService* printer)
@@ -43,8 +56,8 @@ ProgramRun::ProgramRun(const platform::AdapterProfile& profile, platform::Fronte
 ProgramRun::ProgramRun(const platform::AdapterProfile& profile, platform::PrinterService* printer)
     : record_(std::make_shared<Record>(profile)),
       enclosing_(innermost),
-      previousFrontend_(current->machine.frontend()),
-      previousPrinter_(current->machine.printer()) {
+      previousFrontend_(current ? current->machine.frontend() : nullptr),
+      previousPrinter_(current ? current->machine.printer() : nullptr) {
     record_->machine.attachPrinter(printer ? printer : previousPrinter_);
     current = makeCurrent(record_);
     innermost = this;

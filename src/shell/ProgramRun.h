@@ -62,4 +62,8 @@ private:
     platform::PrinterService* previousPrinter_;
 };
 
+// Whether the record the program starts with, made before main(), could be
+// made: false only where memory ran out that early.
+bool startingRecordMade();
+
 } // namespace muravel::shell

@@ -12,6 +12,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <system_error>
 #include <unistd.h>
@@ -195,6 +196,8 @@ int runCurveCommand(const CurveCommandOptions& options, std::ostream& out, std::
         }
         out.flush();
         if (!out) throw std::runtime_error("cannot write to standard output");
+    } catch (const std::bad_alloc&) {
+        throw;  // main() says it for every command
     } catch (const std::exception& error) {
         err << "muravel curve: " << error.what() << '\n';
         return 1;

@@ -10,6 +10,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "host/cli/TextColumns.h"

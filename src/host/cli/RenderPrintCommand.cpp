@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <sstream>
 
 #include "printjob/PageImage.h"
@@ -98,6 +99,8 @@ int runRenderPrint(const RenderPrintOptions& options, std::ostream& out, std::os
         out << " dpi, written to " << options.pngPath << " (" << image.width << " x " << image.height << " pixels at "
             << image.pixelsPerInch << " dpi)\n";
         return 0;
+    } catch (const std::bad_alloc&) {
+        throw;  // main() says it for every command
     } catch (const std::exception& error) {
         err << "muravel render-print: " << error.what() << '\n';
         return 1;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 
 #include "host/cli/TextColumns.h"
@@ -290,6 +291,8 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
         out.flush();
         if (!out) throw std::runtime_error("cannot write to standard output");
         if (options.show) return showRoomGraph(spec, response, profile, err, compare);
+    } catch (const std::bad_alloc&) {
+        throw;  // main() says it for every command
     } catch (const std::exception& error) {
         err << "muravel room: " << error.what() << '\n';
         return 1;

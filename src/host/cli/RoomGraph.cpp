@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 
@@ -244,6 +245,9 @@ int showRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& response
                 code = 1;
             }
             if (end.kind == Kind::Signal) signalSeen = end.signal;
+        } catch (const std::bad_alloc&) {
+            message = "not enough memory";
+            code = 1;
         } catch (const std::exception& error) {
             message = error.what();
             code = 1;

@@ -1,0 +1,153 @@
+// Every command, run with too little memory to finish, ends with a message
+// naming it and exit code 1, and leaves its outputs as they were: an old file
+// whole, nothing beside it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "host/ProgramRun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string contentsOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::set<std::string> namesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+struct Command {
+    std::string name;       // as the message names it; empty for the program itself
+    std::string arguments;  // OUT stands for the output file, JOB for a print job
+    bool finishes = true;   // with memory enough, here without a terminal
+};
+
+// Runs the built program with the arguments under a limit of address space
+// of that many KB (none where the build cannot start under one); collects
+// what it writes to standard error.
+CommandRun runWithin(long kb, const std::string& arguments) {
+    CommandRun run;
+    const std::string line =
+        "(" + addressSpaceLimit(kb) + std::string(MURAVEL_BINARY) + " " + arguments + ") 2>&1 >/dev/null";
+    FILE* pipe = popen(line.c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> table = {
+        {"curve", "curve --csv OUT"},
+        {"curve", "curve --png OUT --compare floor=39C"},
+        {"optimize", "optimize --floor 30..32 --side 40..44 --rear 50..52 --csv OUT"},
+        {"room", "room --size 5,6,3 --speaker 1,1,1 --seat 2,3,1 --order 6 --csv OUT"},
+        {"place",
+         "place --size 4,5,2.5 --front 0.5 --apart 2 --height 1 --seat-front 3..3.2 --step 0.1 --angle 0..180 "
+         "--order 4 --jobs 1 --csv OUT"},
+        {"render-print", "render-print JOB --png OUT"},
+        {"", "--adapter ega", false},
+    };
+    return table;
+}
+
+constexpr const char* kOld = "the old output, whole\n";
+
+class Scratch {
+public:
+    Scratch() : dir_(fs::temp_directory_path() / ("muravel-memory-" + std::to_string(getpid()))) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const CommandRun job = runProgram("curve --print " + (dir_ / "job").string() + " --printer laser100");
+        EXPECT_EQ(job.exitCode, 0) << job.output;
+    }
+    ~Scratch() { fs::remove_all(dir_); }
+    // The command's arguments with its output an old file of the scratch folder.
+    std::string argumentsOf(const Command& command) {
+        std::ofstream(dir_ / "out") << kOld;
+        std::string arguments = command.arguments;
+        for (const auto& [word, path] : {std::pair{"OUT", dir_ / "out"}, std::pair{"JOB", dir_ / "job"}})
+            if (const size_t at = arguments.find(word); at != std::string::npos)
+                arguments.replace(at, std::string(word).size(), path.string());
+        return arguments;
+    }
+    const fs::path& dir() const { return dir_; }
+
+private:
+    fs::path dir_;
+};
+
+// The message that ends a command out of memory.
+std::string outOfMemory(const Command& command) {
+    return (command.name.empty() ? "muravel" : "muravel " + command.name) + ": not enough memory\n";
+}
+
+TEST(OutOfMemory, EveryCommandEndsWithTheMessageAtTheSmallestLimit) {
+    if (!kAddressSpaceLimitsWork) GTEST_SKIP() << "an address-space limit cannot hold this build";
+    Scratch scratch;
+    for (const Command& command : commands()) {
+        const std::string arguments = scratch.argumentsOf(command);
+        SCOPED_TRACE(arguments);
+        // "ulimit -v 9000" runs it out of memory before any command starts.
+        const CommandRun run = runWithin(9000, arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.output, outOfMemory(command));
+        EXPECT_EQ(contentsOf(scratch.dir() / "out"), kOld);
+        EXPECT_EQ(namesIn(scratch.dir()), (std::set<std::string>{"job", "out"}));
+    }
+}
+
+// From the smallest limit up to one the command finishes in, the memory runs
+// out at every point of the way: each run either finishes or ends with the
+// message, and never leaves a part of its output.
+TEST(OutOfMemory, EveryLimitOnTheWayEndsWithTheOutputWholeOrTheMessage) {
+    Scratch scratch;
+    for (const Command& command : commands()) {
+        if (!command.finishes) continue;
+        const std::string arguments = scratch.argumentsOf(command);
+        const CommandRun unbounded = runProgram(arguments);
+        ASSERT_EQ(unbounded.exitCode, 0) << arguments << '\n' << unbounded.output;
+        const std::string finished = contentsOf(scratch.dir() / "out");
+        bool ranOut = false, finishedUnderALimit = false;
+        for (long kb = 9000; kb <= 40000 && !finishedUnderALimit; kb += kb < 16000 ? 150 : 3000) {
+            SCOPED_TRACE(arguments + " under ulimit -v " + std::to_string(kb));
+            std::ofstream(scratch.dir() / "out") << kOld;
+            const CommandRun run = runWithin(kb, arguments);
+            if (run.exitCode == 0) {
+                finishedUnderALimit = true;
+                EXPECT_EQ(contentsOf(scratch.dir() / "out"), finished);
+            } else {
+                ranOut = true;
+                EXPECT_EQ(run.exitCode, 1);
+                // A command may say more about what it could not keep;
+                // never an abort or another error.
+                EXPECT_NE(run.output.find("not enough memory"), std::string::npos) << run.output;
+                EXPECT_EQ(contentsOf(scratch.dir() / "out"), kOld);
+            }
+            EXPECT_EQ(namesIn(scratch.dir()), (std::set<std::string>{"job", "out"}));
+        }
+        EXPECT_TRUE(finishedUnderALimit) << arguments;
+        if (kAddressSpaceLimitsWork) {
+            EXPECT_TRUE(ranOut) << arguments;
+        }
+    }
+}
+
+} // namespace
