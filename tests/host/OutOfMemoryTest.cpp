@@ -126,7 +126,7 @@ TEST(OutOfMemory, EveryLimitOnTheWayEndsWithTheOutputWholeOrTheMessage) {
         ASSERT_EQ(unbounded.exitCode, 0) << arguments << '\n' << unbounded.output;
         const std::string finished = contentsOf(scratch.dir() / "out");
         bool ranOut = false, finishedUnderALimit = false;
-        for (long kb = 9000; kb <= 40000 && !finishedUnderALimit; kb += kb < 16000 ? 150 : 3000) {
+        for (long kb = 9000; kb <= 40000 && !finishedUnderALimit; kb += kb < 16000 ? 50 : 3000) {
             SCOPED_TRACE(arguments + " under ulimit -v " + std::to_string(kb));
             std::ofstream(scratch.dir() / "out") << kOld;
             const CommandRun run = runWithin(kb, arguments);

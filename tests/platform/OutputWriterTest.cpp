@@ -3,6 +3,7 @@
 // standard output, the umask, a file-size limit, a signal, a mount) stays
 // there.
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -472,6 +474,71 @@ std::vector<Row> rows() {
     table.push_back(standardRow("- as a terminal, text", "-", StandardOutput::Terminal, OutputKind::Text, false));
     table.push_back(standardRow("- as a terminal, binary", "-", StandardOutput::Terminal, OutputKind::Binary, true));
 
+    table.push_back(Row{
+        .name = "another process's descriptor of a longer regular file",
+        .setUp =
+            [](const fs::path& dir, std::string&) {
+                // This process holds the file open; the writer in its child
+                // names it by this process's descriptor.
+                std::ofstream(dir / "held") << std::string(400 * 1024, 'x');
+                const int fd = ::open((dir / "held").c_str(), O_RDWR | O_CLOEXEC);
+                std::ofstream(dir / "fd") << fd;
+                return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
+            },
+        .check =
+            [written](const fs::path& dir, int status, const std::string& reason, const std::string&,
+                      const std::string&) {
+                ::close(std::stoi(contentsOf(dir / "fd")));
+                EXPECT_TRUE(wrote(status)) << reason;
+                EXPECT_EQ(contentsOf(dir / "held"), written) << "the output and nothing of the longer old file";
+                EXPECT_EQ(namesIn(dir), (std::set<std::string>{"held", "fd"}));
+            },
+    });
+    table.push_back(Row{
+        .name = "name as long as a name may be",
+        .setUp =
+            [](const fs::path& dir, std::string&) {
+                const fs::path target = dir / std::string(NAME_MAX, 'n');
+                std::ofstream(target) << kOld;
+                return target.string();
+            },
+        .check =
+            [written](const fs::path& dir, int status, const std::string& reason, const std::string&,
+                      const std::string&) {
+                EXPECT_TRUE(wrote(status)) << reason;
+                EXPECT_EQ(contentsOf(dir / std::string(NAME_MAX, 'n')), written);
+                EXPECT_EQ(namesIn(dir), std::set<std::string>{std::string(NAME_MAX, 'n')});
+            },
+    });
+    // A file anyone may write in a folder the user may not write in: no
+    // temporary file can be made beside it, so it is written in place.
+    table.push_back(Row{
+        .name = "writable file in a folder without write right",
+        .setUp =
+            [](const fs::path& dir, std::string&) {
+                const fs::path target = oldFile(dir, 0666);
+                std::ofstream(target, std::ios::app) << std::string(300 * 1024, 'o');  // longer than the output
+                std::ofstream(dir / "inode") << lstatOf(target).st_ino;
+                return target.string();
+            },
+        .inChild =
+            [](const fs::path& dir) {
+                if (geteuid() == 0) return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+                return chmod(dir.c_str(), 0555) == 0;
+            },
+        .check =
+            [written](const fs::path& dir, int status, const std::string& reason, const std::string&,
+                      const std::string&) {
+                chmod(dir.c_str(), 0755);
+                EXPECT_TRUE(wrote(status)) << reason;
+                EXPECT_EQ(contentsOf(dir / "target"), written) << "the output, cut to its length";
+                EXPECT_EQ(std::to_string(lstatOf(dir / "target").st_ino), contentsOf(dir / "inode"))
+                    << "written in place";
+                EXPECT_EQ(lstatOf(dir / "target").st_mode & 07777, 0666u);
+                EXPECT_EQ(namesIn(dir), (std::set<std::string>{"target", "inode"}));
+            },
+    });
+
     // What the parent cannot see: a folder on a small file system mounted
     // for the child alone.
     auto reportTarget = [](const fs::path& dir) {
@@ -573,6 +640,60 @@ TEST(OutputWriter, StreamedSignalCameMidWrite) {
     EXPECT_EQ(WTERMSIG(outcome.status), SIGTERM);
     EXPECT_EQ(contentsOf(dir / "target"), kOld);
     EXPECT_EQ(namesIn(dir), std::set<std::string>{"target"});
+    fs::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+size_t openDescriptors() {
+    return size_t(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
+}
+
+// Memory that runs out while the output is made (or anything else the
+// producer throws) goes on to the caller, and the writer has removed what it
+// began: the old file whole, nothing beside it, no descriptor left open.
+TEST(OutputWriter, AnExceptionThroughTheProducerLeavesNothingBeside) {
+    const fs::path dir = fs::temp_directory_path() / ("muravel-writer-throw-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string part = payload(300 * 1024);
+    const auto produce = [&](std::ostream& out) {
+        out.write(part.data(), std::streamsize(part.size()));
+        throw std::bad_alloc();
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string()> setUp;
+        std::set<std::string> left;
+    };
+    const std::vector<Case> cases = {
+        {"new file", [&] { return (dir / "target").string(); }, {}},
+        {"existing file", [&] { return oldFile(dir, 0644).string(); }, {"target"}},
+        {"link to a file",
+         [&] {
+             oldFile(dir, 0644);
+             fs::create_symlink("target", dir / "link");
+             return (dir / "link").string();
+         },
+         {"target", "link"}},
+        {"device", [] { return std::string("/dev/null"); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
+        const std::string path = c.setUp();
+        const size_t descriptors = openDescriptors();
+        EXPECT_THROW(writeOutput(path, OutputKind::Text, produce), std::bad_alloc);
+        EXPECT_EQ(namesIn(dir), c.left) << "no temporary file left";
+        if (c.left.contains("target")) {
+            EXPECT_EQ(contentsOf(dir / "target"), kOld);
+        }
+        EXPECT_EQ(openDescriptors(), descriptors);
+        // The writer is whole after it: the next output goes through.
+        EXPECT_TRUE(writeOutput(path, "after", OutputKind::Text).ok);
+    }
     fs::remove_all(dir);
 }
 

@@ -4,7 +4,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "printer/PrinterSetup.h"
 #include "printer/PrinterTestSupport.h"
@@ -174,12 +179,59 @@ TEST_F(SettingsFile, ADirectoryOfThatNameIsNoSettingsFile) {
     EXPECT_EQ(directoryNames(dir.path()), std::vector<std::string>{"MURAVPR.INI"});
 }
 
-TEST_F(SettingsFile, AReadOnlyDirectoryLeavesTheOldFileWhole) {
-    writeBytes(file(), " 3            NULL\r\n");
+// A folder without the right to write in it takes no new file; a settings
+// file the user may write there is written in place, cut to the new line's
+// length, as any program would write it.
+TEST_F(SettingsFile, AReadOnlyDirectoryTakesNoNewFileAndItsWritableFileInPlace) {
+    std::filesystem::create_directory(dir.path() / "new");
+    writeBytes(file(), " 1            \"a much longer printer text\"\r\n");
     asUnprivilegedUser(dir.path(), [&] {
-        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-        expectFailedWriteKeepsOldFile(dir.path(), "Permission denied");
+        const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec;
+        std::filesystem::permissions(dir.path() / "new", readOnly);
+        printer::printerSetup().port = 2;
+        printer::printerSetup().dpiText = "100";
+        const std::filesystem::path elsewhere = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path() / "new");
+        EXPECT_EQ(printer::savePrinterSetup(), "Cannot write MURAVPR.INI: Permission denied");
+        EXPECT_FALSE(printer::printerSetup().configured);
+        EXPECT_TRUE(directoryNames(dir.path() / "new").empty());
+        std::filesystem::current_path(elsewhere);
+
+        std::filesystem::permissions(dir.path(), readOnly);
+        struct stat before {};
+        stat(file().c_str(), &before);
+        EXPECT_EQ(printer::savePrinterSetup(), std::nullopt);
+        EXPECT_TRUE(printer::printerSetup().configured);
+        EXPECT_EQ(fileBytes(file()), " 2            100\r\n");
+        struct stat after {};
+        stat(file().c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place";
+        EXPECT_EQ(directoryNames(dir.path()), (std::vector<std::string>{"MURAVPR.INI", "new"}));
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+        std::filesystem::permissions(dir.path() / "new", std::filesystem::perms::owner_all);
     });
+}
+
+// A FIFO of that name is no settings file: the set-up says so at once, never
+// waiting for a reader, and keeps the printer as it was.
+TEST_F(SettingsFile, AFifoOfThatNameIsRefusedWithoutWaiting) {
+    ASSERT_EQ(mkfifo(file().c_str(), 0600), 0);
+    printer::loadPrinterSetup();
+    EXPECT_FALSE(printer::printerSetup().configured);
+    printer::printerSetup().port = 1;
+    printer::printerSetup().dpiText = "150";
+    auto saved = std::async(std::launch::async, [] { return printer::savePrinterSetup(); });
+    if (saved.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Let the waiting open through, so that the test ends.
+        const int reader = ::open(file().c_str(), O_RDONLY | O_NONBLOCK);
+        saved.wait();
+        ::close(reader);
+        FAIL() << "the set-up waited on the FIFO";
+    }
+    EXPECT_EQ(saved.get(), "Cannot write MURAVPR.INI: not a regular file or a device");
+    EXPECT_FALSE(printer::printerSetup().configured);
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(file())));
+    EXPECT_EQ(directoryNames(dir.path()), std::vector<std::string>{"MURAVPR.INI"});
 }
 
 TEST_F(SettingsFile, ALinkKeepsPointingAtItsReplacedTarget) {
