@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -22,5 +23,14 @@ void writeOutputFile(const std::string& path, std::string_view bytes, OutputKind
 // The same for output too large to build in memory first: `write` streams it.
 void writeOutputFile(const std::string& path, const std::function<void(std::ostream&)>& write,
                      OutputKind kind = OutputKind::Text, std::ostream* standardOutput = nullptr);
+
+// Where an output would write over a file the command reads: the output is
+// the same regular file as the input (the same device and inode, by any name,
+// through any link or hard link; "-" and /dev/stdout the standard output,
+// "-" as input standard input). Answers the message that refuses it, "OPTION
+// OUTPUT would write over INPUT, which the command reads", or nothing. Devices and pipes
+// are never refused: reading and writing them do not meet in one file.
+std::optional<std::string> outputOverInput(std::string_view option, const std::string& output,
+                                           const std::string& input);
 
 } // namespace muravel::host

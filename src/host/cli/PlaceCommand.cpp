@@ -158,6 +158,9 @@ PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
     if (!o.room.speakers.empty() || !o.room.seats.empty() || o.room.pair)
         throw room::RoomSettingError("the search places the speakers and the seats itself; give their ranges instead");
     room::RoomSetup room;
+    if (o.roomFile && o.csvPath)
+        if (const std::optional<std::string> refused = outputOverInput("--csv", *o.csvPath, *o.roomFile))
+            throw room::RoomSettingError(*refused);
     if (o.roomFile) readRoomFile(*o.roomFile, room);
     room::applyTexts(o.room, room);
     if (!room.size)

@@ -11,6 +11,7 @@
 #include "printjob/PageImage.h"
 #include "image/PngWriter.h"
 #include "printjob/PrintJobReader.h"
+#include "host/OutputFile.h"
 #include "host/cli/Commands.h"
 
 namespace muravel::host {
@@ -65,6 +66,10 @@ const char* languageName(printjob::PrintedPage::Language language) {
 }
 
 int runRenderPrint(const RenderPrintOptions& options, std::ostream& out, std::ostream& err) {
+    if (const std::optional<std::string> refused = outputOverInput("--png", options.pngPath, options.jobPath)) {
+        err << "muravel render-print: " << *refused << '\n';
+        return 2;
+    }
     try {
         // Only the page asked for keeps its dots.
         const printjob::PrintJob job = printjob::readPrintJob(readJob(options.jobPath), printjob::ReadOptions{size_t(options.page)});

@@ -233,7 +233,15 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
         if (!platform::findAdapterProfile(options.adapterName))
             throw room::RoomSettingError("--adapter '" + options.adapterName + "': choose one of " +
                                    platform::adapterProfileNames() + ", or a kind code 1 to 11");
-        if (options.roomFile) readRoomFile(*options.roomFile, setup);
+        if (options.roomFile) {
+            for (const auto& [option, path] : {std::pair{"--csv", options.csvPath}, std::pair{"--png", options.pngPath},
+                                               std::pair{"--print", options.print.path},
+                                               std::pair{"--save", options.savePath}})
+                if (path)
+                    if (const std::optional<std::string> refused = outputOverInput(option, *path, *options.roomFile))
+                        throw room::RoomSettingError(*refused);
+            readRoomFile(*options.roomFile, setup);
+        }
         room::applyTexts(options.room, setup);
         // --save alone keeps a room without speakers or seats for later; a
         // room to compute needs them.
