@@ -56,10 +56,12 @@ std::string tapeLength(double length_m, LengthUnit unit) {
     const bool negative = signedSixteenths < 0;
     const unsigned long long sixteenths =
         negative ? 0ULL - static_cast<unsigned long long>(signedSixteenths) : signedSixteenths;
-    const std::string sign = negative ? "-" : "";
+    // A negative length in feet and inches reads two ways (is -1'6" -18
+    // inches or -6?); it is written in decimal inches, as the reader takes it.
+    if (negative) return "-" + numbers::shortest(double(sixteenths) / kSixteenthsPerInch) + "\"";
     constexpr unsigned long long kPerFoot = 12 * kSixteenthsPerInch;
-    if (unit == LengthUnit::Inch || sixteenths < kPerFoot) return sign + inchesOf(sixteenths, false) + "\"";
-    return sign + std::to_string(sixteenths / kPerFoot) + "'" + inchesOf(sixteenths % kPerFoot, false) + "\"";
+    if (unit == LengthUnit::Inch || sixteenths < kPerFoot) return inchesOf(sixteenths, false) + "\"";
+    return std::to_string(sixteenths / kPerFoot) + "'" + inchesOf(sixteenths % kPerFoot, false) + "\"";
 }
 
 std::string tapeLengthWithUnit(double length_m, LengthUnit unit) {

@@ -12,6 +12,17 @@ OctaveCoefficients coefficientsOf(const AbsorptionSetting& setting) {
     return flatAbsorption(setting.value);
 }
 
+std::vector<Point> speakersOf(const RoomSetup& setup) {
+    std::vector<Point> speakers = setup.speakers;
+    if (setup.pair && setup.size) {
+        const PairSetting& p = *setup.pair;
+        const double centre = setup.size->x_m / 2.0;
+        speakers.push_back({centre - p.apart_m / 2.0, p.front_m, p.height_m});
+        speakers.push_back({centre + p.apart_m / 2.0, p.front_m, p.height_m});
+    }
+    return speakers;
+}
+
 namespace {
 
 constexpr size_t kMostFrequencies = 100000;
@@ -27,7 +38,10 @@ RoomSpec specOf(const RoomSetup& setup) {
         throw RoomSettingError("--speed-of-sound must be above 0 m/s");
     RoomSpec spec;
     if (setup.size) spec.size = *setup.size;
-    spec.speakers = setup.speakers;
+    if (setup.pair && !setup.size) throw RoomSettingError("--pair needs the room's --size to find its centre line");
+    if (setup.pair && !(setup.pair->apart_m > 0.0))
+        throw RoomSettingError("--pair: the speakers must stand apart (APART above 0)");
+    spec.speakers = speakersOf(setup);
     spec.seats = setup.seats;
     for (size_t b = 0; b < kBoundaryCount; ++b) spec.absorption[b] = coefficientsOf(setup.absorption[b]);
     spec.order = setup.order;
@@ -61,7 +75,7 @@ void checkRoomSetup(const RoomSetup& setup) {
 
 RoomSpec roomSpecOf(const RoomSetup& setup) {
     if (!setup.size) throw RoomSettingError("the room needs its --size X,Y,Z (width, length, height)");
-    if (setup.speakers.empty()) throw RoomSettingError("no speaker given: the room needs a --speaker x,y,z or a --pair");
+    if (setup.speakers.empty() && !setup.pair) throw RoomSettingError("no speaker given: the room needs a --speaker x,y,z or a --pair");
     if (setup.seats.empty()) throw RoomSettingError("no seat given: the room needs a --seat x,y,z");
     const RoomSpec spec = specOf(setup);
     if (const std::optional<std::string> e = checkRoomSpec(spec)) throw RoomSettingError(*e);

@@ -18,11 +18,20 @@ struct AbsorptionSetting {
 };
 using BoundaryAbsorption = std::array<AbsorptionSetting, kBoundaryCount>;
 
+// A stereo pair on the room's centre line: FRONT from the front wall, APART
+// from each other, HEIGHT above the floor.
+struct PairSetting {
+    double front_m = 0.0;
+    double apart_m = 0.0;
+    double height_m = 0.0;
+};
+
 // Every setting of a room as given (on the command line, in a room file),
 // lengths in metres: what a room file holds and the command line changes.
 struct RoomSetup {
     std::optional<RoomSize> size;
-    std::vector<Point> speakers;
+    std::vector<Point> speakers;        // given one by one
+    std::optional<PairSetting> pair;    // two more, kept as given
     std::vector<Point> seats;
     BoundaryAbsorption absorption{};
     int order = kDefaultOrder;
@@ -39,6 +48,10 @@ struct RoomSetup {
 struct RoomSettingError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// Every speaker: those given one by one, then the pair's two (left, right),
+// which need the room's size to find its centre line.
+std::vector<Point> speakersOf(const RoomSetup& setup);
 
 // The octave-band coefficients of a setting.
 OctaveCoefficients coefficientsOf(const AbsorptionSetting& setting);

@@ -125,16 +125,18 @@ void applyTexts(const RoomSetupTexts& texts, RoomSetup& setup) {
         }
         return list;
     };
-    if (!texts.speakers.empty() || texts.pair) setup.speakers = points("--speaker", texts.speakers);
+    // Speakers given replace the file's, the pair's among them.
+    if (!texts.speakers.empty() || texts.pair) {
+        setup.speakers = points("--speaker", texts.speakers);
+        setup.pair.reset();
+    }
     if (!texts.seats.empty()) setup.seats = points("--seat", texts.seats);
     if (texts.pair) {
         const std::optional<Point> p = parsePoint(*texts.pair, unit, error);
         if (!p) throw RoomSettingError("--pair: " + error + " (give FRONT,APART,HEIGHT)");
         if (!setup.size) throw RoomSettingError("--pair needs the room's --size to find its centre line");
         if (!(p->y_m > 0.0)) throw RoomSettingError("--pair: the speakers must stand apart (APART above 0)");
-        const double centre = setup.size->x_m / 2.0;
-        setup.speakers.push_back({centre - p->y_m / 2.0, p->x_m, p->z_m});
-        setup.speakers.push_back({centre + p->y_m / 2.0, p->x_m, p->z_m});
+        setup.pair = PairSetting{p->x_m, p->y_m, p->z_m};
     }
     if (texts.absorption) applyAbsorption(*texts.absorption, setup.absorption);
     if (texts.order) setup.order = orderOf(*texts.order, "--order");

@@ -104,6 +104,9 @@ std::optional<double> parseNumber(std::string_view text) {
 
 std::optional<double> parseLength(std::string_view text, LengthUnit defaultUnit, std::string& error) {
     const std::string shown = "\"" + std::string(text) + "\"";
+    // A fraction of an inch alone: 1/2".
+    if (text.size() > 1 && text.back() == '"')
+        if (const std::optional<double> f = fraction(text.substr(0, text.size() - 1))) return *f * metresPer(LengthUnit::Inch);
     size_t used = 0;
     const std::optional<double> number = leadingNumber(text, used);
     if (!number) {

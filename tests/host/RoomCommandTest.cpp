@@ -323,7 +323,11 @@ TEST(RoomCommand, ExplainNamesTheModesAndWhichBoundaryMakesWhichDip) {
     // The floor: its image 1 m under the floor, a path of sqrt(1.5^2 + 2.5^2 + 2^2) m.
     const double difference = std::sqrt(1.5 * 1.5 + 2.5 * 2.5 + 4.0) - std::sqrt(1.5 * 1.5 + 2.5 * 2.5);
     char expected[64];
-    std::snprintf(expected, sizeof expected, "%.3f m", difference);
+    // To the millimetre, as a tape measure reads it: no trailing zeros.
+    std::snprintf(expected, sizeof expected, "%.3f", difference);
+    std::string tape = expected;
+    while (tape.back() == '0') tape.pop_back();
+    std::snprintf(expected, sizeof expected, "%s m", tape.c_str());
     const size_t floorRow = run.output.find("\n  floor ");
     ASSERT_NE(floorRow, std::string::npos) << run.output;
     const std::string row = run.output.substr(floorRow, run.output.find('\n', floorRow + 1) - floorRow);

@@ -49,7 +49,8 @@ TEST(LengthText, TapeMeasureFormsInEachUnit) {
         {kInch_m / 16, LengthUnit::Inch, "1/16\""},
         {kInch_m / 40, LengthUnit::Inch, "0\""},
         {1.3843000000000003, LengthUnit::Foot, "4'6 1/2\""},
-        {-0.6, LengthUnit::Foot, "-1'11 5/8\""},  // 23.622 inches
+        {-0.6, LengthUnit::Foot, "-23.625\""},  // 23.622 inches
+        {-0.0254, LengthUnit::Inch, "-1\""},
     };
     for (const Case& c : cases) EXPECT_EQ(tapeLength(c.metres, c.unit), c.text) << c.metres;
     EXPECT_EQ(tapeLengthWithUnit(1.382, LengthUnit::Metre), "1.382 m");
@@ -60,7 +61,7 @@ TEST(LengthText, TapeMeasureFormsInEachUnit) {
 // Every form printed reads back as a length, to within half its step.
 TEST(LengthText, TapeFormsReadBackToTheirRounding) {
     std::mt19937_64 random(7);
-    std::uniform_real_distribution<double> length(0.0, 30.0);
+    std::uniform_real_distribution<double> length(-5.0, 30.0);
     for (int i = 0; i < 2000; ++i) {
         const double m = length(random);
         for (const auto& [unit, step_m] : {std::pair{LengthUnit::Metre, 0.001}, {LengthUnit::Centimetre, 0.001},

@@ -73,9 +73,10 @@ TEST(RoomSetupReader, TypedSettingsOverARoomInItsUnit) {
     ASSERT_TRUE(setup.size);
     EXPECT_DOUBLE_EQ(setup.size->x_m, 205 * 0.0254);
     EXPECT_DOUBLE_EQ(setup.size->z_m, 102 * 0.0254);
-    ASSERT_EQ(setup.speakers.size(), 2u);
-    EXPECT_DOUBLE_EQ(setup.speakers[0].x_m, 205 * 0.0254 / 2 - 4 * 0.3048);
-    EXPECT_DOUBLE_EQ(setup.speakers[1].z_m, 38 * 0.0254);
+    const std::vector<Point> speakers = speakersOf(setup);
+    ASSERT_EQ(speakers.size(), 2u);
+    EXPECT_DOUBLE_EQ(speakers[0].x_m, 205 * 0.0254 / 2 - 4 * 0.3048);
+    EXPECT_DOUBLE_EQ(speakers[1].z_m, 38 * 0.0254);
     EXPECT_DOUBLE_EQ(setup.seats.at(0).x_m, 102.5 * 0.0254);
     EXPECT_EQ(setup.order, 12);
     EXPECT_EQ(setup.bandLow_hz, 25.0);

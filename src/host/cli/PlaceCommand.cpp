@@ -20,6 +20,7 @@
 #include "host/cli/RoomFile.h"
 #include "host/cli/SearchRun.h"
 #include "numbers/RealText.h"
+#include "room/LengthText.h"
 #include "room/PlacementModel.h"
 
 namespace muravel::host {
@@ -68,8 +69,14 @@ LengthRange rangeOf(std::string_view option, const std::optional<std::string>& t
     return range;
 }
 
+// A length of the grid's unit as a tape measure reads it, with its unit.
 std::string unitText(double value, room::LengthUnit unit) {
-    return numbers::shortest(value) + " " + std::string(room::lengthUnitName(unit));
+    return room::tapeLengthWithUnit(value * room::metresPer(unit), unit);
+}
+
+// A length of the grid's unit in a table's column, whose heading names the unit.
+std::string cellText(double value, room::LengthUnit unit) {
+    return room::tapeLength(value * room::metresPer(unit), unit);
 }
 
 std::string leftOutText(LeftOut why, const PlaceSetup& setup) {
@@ -130,10 +137,8 @@ std::string roomOptionsOf(const PlaceCommandOptions& o) {
 // x,y,z ..." with the prefix "--" (or "--compare pair=" with "--compare ").
 std::string placementWordsOf(const PlaceSetup& setup, const room::PairPlacement& p, std::string_view prefix,
                              std::string_view separator) {
-    const double unit = setup.grid.metresPerUnit;
-    auto point = [&](double a, double b, double c) {
-        return numbers::shortest(a / unit) + "," + numbers::shortest(b / unit) + "," + numbers::shortest(c / unit);
-    };
+    // Exact: the room the command draws is the placement scored, to the bit.
+    auto point = [&](double a, double b, double c) { return room::exactPointText(a, b, c, setup.unit); };
     std::string words = " " + std::string(prefix) + "pair" + std::string(separator) +
                         point(p.front_m, p.apart_m, p.height_m);
     for (const room::Point& seat : room::seatsOf(setup.grid, p))
@@ -222,6 +227,7 @@ PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
     const room::PairPlacement p = room::placementAt(g, first);
     const auto speakers = room::speakersOf(g, p);
     room.speakers.assign(speakers.begin(), speakers.end());
+    room.pair.reset();
     room.seats = room::seatsOf(g, p);
     setup.spec = room::roomSpecOf(room);
     return setup;
@@ -259,11 +265,11 @@ void writePlaceTable(std::ostream& out, const PlaceCommandOptions& o, const Plac
     const double perUnit = g.metresPerUnit;
 
     out << "Best " << summary.best.size() << " of " << summary.scored << " placements by " << metric
-        << " of the level from " << numbers::shortest(spec.frequencies_hz.front()) << " to "
-        << fixed(spec.frequencies_hz.back(), 2) << " Hz (" << spec.frequencies_hz.size() << " frequencies), "
+        << " of the level from " << fixed(spec.frequencies_hz.front(), 1) << " to "
+        << fixed(spec.frequencies_hz.back(), 1) << " Hz (" << spec.frequencies_hz.size() << " frequencies), "
         << seats << (seats == 1 ? " seat" : " seats") << "\n";
-    out << "Room " << numbers::shortest(g.room.x_m / perUnit) << " x " << numbers::shortest(g.room.y_m / perUnit) << " x "
-        << numbers::shortest(g.room.z_m / perUnit) << " " << unit << ", images to order " << spec.order << "\n";
+    out << "Room " << room::tapeLength(g.room.x_m, setup.unit) << " x " << room::tapeLength(g.room.y_m, setup.unit)
+        << " x " << room::tapeLengthWithUnit(g.room.z_m, setup.unit) << ", images to order " << spec.order << "\n";
     out << "Seats " << unitText(g.seatHeight, setup.unit) << " high: the main one on the centre line";
     for (size_t s = 0; s < g.seatOffsets.size(); ++s)
         out << (s + 1 == g.seatOffsets.size() ? " and " : ", ") << s + 2 << " at "
@@ -289,17 +295,17 @@ void writePlaceTable(std::ostream& out, const PlaceCommandOptions& o, const Plac
         const room::ScoredPlacement& best = summary.best[rank];
         const auto at = room::rangeIndicesAt(g, best.index);
         std::vector<std::string> cells{std::to_string(rank + 1),
-                                       numbers::shortest(g.front.at(at[0])),
-                                       numbers::shortest(g.apart.at(at[1])),
-                                       numbers::shortest(g.height.at(at[2])),
-                                       numbers::shortest(g.seatFront.at(at[3])),
+                                       cellText(g.front.at(at[0]), setup.unit),
+                                       cellText(g.apart.at(at[1]), setup.unit),
+                                       cellText(g.height.at(at[2]), setup.unit),
+                                       cellText(g.seatFront.at(at[3]), setup.unit),
                                        fixed(room::pairAngle_deg(best.placement), 1),
-                                       fixed(best.score_db, 3)};
+                                       fixed(best.score_db, 2)};
         for (const room::SeatExtremes& e : best.seats) {
             cells.push_back(fixed(e.lowest_db, 2));
-            cells.push_back(fixed(spec.frequencies_hz[e.lowestPoint], 2));
+            cells.push_back(fixed(spec.frequencies_hz[e.lowestPoint], 1));
             cells.push_back(fixed(e.highest_db, 2));
-            cells.push_back(fixed(spec.frequencies_hz[e.highestPoint], 2));
+            cells.push_back(fixed(spec.frequencies_hz[e.highestPoint], 1));
         }
         for (size_t i = 0; i < columns.size(); ++i) columns[i].cells.push_back(cells[i]);
     }

@@ -19,6 +19,7 @@
 #include "host/cli/RoomGraph.h"
 #include "host/cli/RoomOptions.h"
 #include "room/EarlyReflections.h"
+#include "room/LengthText.h"
 #include "room/RoomModes.h"
 #include "numbers/RealText.h"
 
@@ -29,8 +30,11 @@ namespace {
 using numbers::fixed;
 using numbers::shortest;
 
-std::string pointText(const room::Point& p) {
-    return "(" + fixed(p.x_m, 2) + ", " + fixed(p.y_m, 2) + ", " + fixed(p.z_m, 2) + ") m";
+std::string pointText(const room::Point& p, room::LengthUnit unit) {
+    const auto tape = [unit](double v) { return room::tapeLength(v, unit); };
+    const bool marked = unit == room::LengthUnit::Foot || unit == room::LengthUnit::Inch;
+    return "(" + tape(p.x_m) + ", " + tape(p.y_m) + ", " + tape(p.z_m) + ")" +
+           (marked ? "" : " " + std::string(room::lengthUnitName(unit)));
 }
 
 const char* kindName(room::ModeKind kind) {
@@ -96,17 +100,18 @@ void writeRoomTable(std::ostream& out, const room::RoomSpec& spec, const room::R
     for (size_t s = 0; s < response.seatCount; ++s) out << padLeft("seat " + std::to_string(s + 1), 10);
     out << '\n';
     for (size_t f = 0; f < response.frequencies_hz.size(); ++f) {
-        out << padLeft(fixed(response.frequencies_hz[f], 2) + " Hz", 12);
+        out << padLeft(fixed(response.frequencies_hz[f], 1) + " Hz", 12);
         for (size_t s = 0; s < response.seatCount; ++s) out << padLeft(fixed(response.level(s, f), 2), 10);
         out << '\n';
     }
 }
 
-void writeRoomExplanation(std::ostream& out, const room::RoomSpec& spec) {
+void writeRoomExplanation(std::ostream& out, const room::RoomSpec& spec, room::LengthUnit unit) {
     const double lo = spec.frequencies_hz.front(), hi = spec.frequencies_hz.back();
     const std::vector<room::RoomMode> modes = room::roomModes(spec.size, spec.speedOfSound_mps, lo, hi);
-    out << "Room " << fixed(spec.size.x_m, 2) << " x " << fixed(spec.size.y_m, 2) << " x " << fixed(spec.size.z_m, 2)
-        << " m; modes from " << fixed(lo, 2) << " to " << fixed(hi, 2) << " Hz (n half waves across, along, up):\n\n";
+    out << "Room " << room::tapeLength(spec.size.x_m, unit) << " x " << room::tapeLength(spec.size.y_m, unit) << " x "
+        << room::tapeLengthWithUnit(spec.size.z_m, unit) << "; modes from " << fixed(lo, 1) << " to " << fixed(hi, 1)
+        << " Hz (n half waves across, along, up):\n\n";
     for (room::ModeKind kind : {room::ModeKind::Axial, room::ModeKind::Tangential, room::ModeKind::Oblique}) {
         size_t count = 0;
         for (const room::RoomMode& m : modes) count += m.kind == kind;
@@ -128,15 +133,16 @@ void writeRoomExplanation(std::ostream& out, const room::RoomSpec& spec) {
         reflection[b] = room::reflectionFactorOf(room::absorptionAt(spec.absorption[b], middle));
     const double schroeder = room::schroederFrequency_hz(spec.size, spec.absorption, middle);
     out << "\nThe room's Schroeder frequency is "
-        << (std::isfinite(schroeder) ? fixed(schroeder, 0) + " Hz" : std::string("unbounded (nothing absorbs)"))
+        << (std::isfinite(schroeder) ? fixed(schroeder, 1) + " Hz" : std::string("unbounded (nothing absorbs)"))
         << ": the image model describes the room below it, where single modes stand out.\n";
     constexpr size_t kShown = 6;
     for (size_t s = 0; s < spec.seats.size(); ++s) {
         for (size_t k = 0; k < spec.speakers.size(); ++k) {
             const std::vector<room::EarlyReflection> paths = room::earlyReflections(
                 spec.size, spec.speakers[k], spec.seats[s], reflection, std::min(2, spec.order), spec.speedOfSound_mps);
-            out << "\nSeat " << s + 1 << " " << pointText(spec.seats[s]) << ", speaker " << k + 1 << " "
-                << pointText(spec.speakers[k]) << ": the strongest reflections at " << fixed(middle, 0) << " Hz\n";
+            out << "\nSeat " << s + 1 << " " << pointText(spec.seats[s], unit) << ", speaker " << k + 1 << " "
+                << pointText(spec.speakers[k], unit) << ": the strongest reflections at " << fixed(middle, 1)
+                << " Hz\n";
             if (paths.empty()) {
                 out << "  none at order 0\n";
                 continue;
@@ -149,8 +155,8 @@ void writeRoomExplanation(std::ostream& out, const room::RoomSpec& spec) {
                 if (p.firstCancellation_hz > hi) cancel += " (above the band)";
                 else if (p.firstCancellation_hz < lo) cancel += " (below the band)";
                 const std::string level =
-                    p.relativeGain > 0.0 ? fixed(20.0 * std::log10(p.relativeGain), 1) + " dB" : "silent";
-                out << "  " << padRight(boundariesOf(p), 34) << padLeft(fixed(p.pathDifference_m, 3) + " m", 12)
+                    p.relativeGain > 0.0 ? fixed(20.0 * std::log10(p.relativeGain), 2) + " dB" : "silent";
+                out << "  " << padRight(boundariesOf(p), 34) << padLeft(room::tapeLengthWithUnit(p.pathDifference_m, unit), 12)
                     << padLeft(level, 10) << "  " << cancel << '\n';
             }
         }
@@ -285,20 +291,20 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
         }
         const platform::AdapterProfile profile = *platform::findAdapterProfile(options.adapterName);
         if (options.pngPath) {
-            const std::vector<uint8_t> png = image::encodePng(roomGraphScreen(spec, response, profile, compare));
+            const std::vector<uint8_t> png = image::encodePng(roomGraphScreen(spec, response, profile, compare, setup.unit));
             writeOutputFile(*options.pngPath, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
                             OutputKind::Binary, &out);
         }
         if (printerText)
-            writeOutputFile(*options.print.path, printedRoomGraph(spec, response, profile, *printerText, compare),
+            writeOutputFile(*options.print.path, printedRoomGraph(spec, response, profile, *printerText, compare, setup.unit),
                             OutputKind::Binary, &out);
-        if (options.explain) writeRoomExplanation(out, spec);
+        if (options.explain) writeRoomExplanation(out, spec, setup.unit);
         if (!options.csvPath && !options.pngPath && !printerText && !options.show && !options.explain &&
             !options.savePath)
             writeRoomTable(out, spec, response);
         out.flush();
         if (!out) throw std::runtime_error("cannot write to standard output");
-        if (options.show) return showRoomGraph(spec, response, profile, err, compare);
+        if (options.show) return showRoomGraph(spec, response, profile, err, compare, setup.unit);
     } catch (const std::bad_alloc&) {
         throw;  // main() says it for every command
     } catch (const std::exception& error) {

@@ -35,8 +35,9 @@ void writeRoomCsv(std::ostream& out, const room::RoomResponse& response);
 void writeRoomTable(std::ostream& out, const room::RoomSpec& spec, const room::RoomResponse& response);
 // --explain: the room's modes in the band, axial, tangential and oblique, and
 // for each seat the strongest reflections of order 1 and 2 from each speaker,
-// with their path difference and first cancellation.
-void writeRoomExplanation(std::ostream& out, const room::RoomSpec& spec);
+// with their path difference and first cancellation; lengths in the unit.
+void writeRoomExplanation(std::ostream& out, const room::RoomSpec& spec,
+                          room::LengthUnit unit = room::LengthUnit::Metre);
 
 // Runs the command: 0 on success, 2 for a setting refused, 1 when an output
 // cannot be written. Messages go to err.

@@ -151,6 +151,10 @@ void readRoomText(std::string_view text, const std::string& path, room::RoomSetu
             setup.size = room::RoomSize{v[0], v[1], v[2]};
         } else if (name == "speakers") {
             setup.speakers = reader.points(node, "speaker");
+        } else if (name == "pair") {
+            const auto v = reader.triple(node, "pair");
+            if (!(v[1] > 0.0)) refuse(path, node.source(), "pair: the speakers must stand apart (APART above 0)");
+            setup.pair = room::PairSetting{v[0], v[1], v[2]};
         } else if (name == "seats") {
             setup.seats = reader.points(node, "seat");
         } else if (name == "order") {
@@ -173,7 +177,7 @@ void readRoomText(std::string_view text, const std::string& path, room::RoomSetu
         } else {
             refuse(path, key.source(),
                    "unknown key '" + std::string(name) +
-                       "' (a room file holds units, size, speakers, seats, absorption, order, band, "
+                       "' (a room file holds units, size, speakers, pair, seats, absorption, order, band, "
                        "points-per-octave and speed-of-sound)");
         }
     }
@@ -241,6 +245,8 @@ std::string roomFileText(const room::RoomSetup& setup) {
         out << "size = [" << lengthValue(setup.size->x_m, unit) << ", " << lengthValue(setup.size->y_m, unit) << ", "
             << lengthValue(setup.size->z_m, unit) << "]\n";
     if (!setup.speakers.empty()) out << "speakers = " << pointsValue(setup.speakers, unit) << "\n";
+    if (setup.pair)
+        out << "pair = " << pointValue({setup.pair->front_m, setup.pair->apart_m, setup.pair->height_m}, unit) << "\n";
     if (!setup.seats.empty()) out << "seats = " << pointsValue(setup.seats, unit) << "\n";
     out << "order = " << setup.order << "\n";
     out << "band = [" << shortest(setup.bandLow_hz) << ", " << shortest(setup.bandHigh_hz) << "]\n";

@@ -11,6 +11,7 @@ namespace muravel::host {
 //   units = "m"                  # of the bare numbers below: m, cm, mm, ft or in
 //   size = [5.2, 6.4, 2.7]       # width, length, height; a length may also be "8ft"
 //   speakers = [[1.4, 0.9, 0.95], [3.8, 0.9, 0.95]]
+//   pair = [0.9, 2.4, 0.95]      # two more: FRONT, APART, HEIGHT, as --pair
 //   seats = [[2.6, 3.9, 1.1]]
 //   order = 20
 //   band = [20, 300]             # hertz

@@ -14,6 +14,7 @@
 #include "host/PrinterPorts.h"
 #include "host/Signals.h"
 #include "host/terminal/TerminalFrontend.h"
+#include "room/LengthText.h"
 #include "shell/CurvePlot.h"
 #include "numbers/Rounding.h"
 #include "platform/Pc.h"
@@ -60,32 +61,72 @@ void legendLine(int row, const std::string& text) {
     graph::printText(text.substr(0, kLegendWidth), false);
 }
 
-// A metre value in at most `digits` significant figures, no trailing zeros.
-std::string metreText(double v, int digits) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*g", digits, v);
+// A length in the unit as the tape reads it where it fits the width, else
+// in fewer significant figures of the unit, no trailing zeros.
+} // namespace
+
+std::string legendLength(double length_m, room::LengthUnit unit, size_t width) {
+    const std::string tape = room::tapeLength(length_m, unit);
+    if (tape.size() <= width) return tape;
+    std::string text;
+    for (int digits = 4; digits >= 1; --digits) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, length_m / room::metresPer(unit));
+        text = buffer;
+        if (text.size() <= width) break;
+    }
     return text;
 }
 
-std::string pointText(const room::Point& p, size_t width) {
-    for (int digits = 3; digits >= 1; --digits) {
-        std::string t = metreText(p.x_m, digits) + "," + metreText(p.y_m, digits) + "," +
-                              metreText(p.z_m, digits);
-        if (t.size() <= width || digits == 1) return t;
+namespace {
+
+// A value of the unit to `decimals` places, with no trailing zeros and no
+// zero before the point: 0.914 to two places is ".91".
+std::string compactFigures(double value, int decimals) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    std::string text = buffer;
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
     }
-    return {};
+    if (text == "-0") text = "0";
+    if (text.rfind("0.", 0) == 0) text.erase(0, 1);
+    if (text.rfind("-0.", 0) == 0) text.erase(1, 1);
+    return text;
 }
 
-void writeRoomLegend(const room::RoomSpec& spec, bool comparing) {
+} // namespace
+
+std::string legendPointText(const room::Point& p, room::LengthUnit unit, size_t width) {
+    const bool marked = unit == room::LengthUnit::Foot || unit == room::LengthUnit::Inch;
+    if (!marked) {
+        const auto tape = [&](double v) { return room::tapeLength(v, unit); };
+        const std::string t = tape(p.x_m) + "," + tape(p.y_m) + "," + tape(p.z_m);
+        if (t.size() <= width) return t;
+    }
+    const double per = room::metresPer(unit);
+    std::string t;
+    for (int decimals = 3; decimals >= 0; --decimals) {
+        const auto figures = [&](double v) { return compactFigures(v / per, decimals); };
+        t = figures(p.x_m) + "," + figures(p.y_m) + "," + figures(p.z_m);
+        if (t.size() <= width) break;
+    }
+    return t;
+}
+
+namespace {
+
+void writeRoomLegend(const room::RoomSpec& spec, bool comparing, room::LengthUnit unit) {
     // Key 7's legend goes first: the room's takes its place.
     for (int row = kLegendFirstRow; row <= kLegendLastRow; ++row) legendLine(row, std::string(kLegendWidth, ' '));
     int row = kLegendFirstRow;
     textColour(kCyan);
-    legendLine(row++, "ROOM (m)");
+    legendLine(row++, "ROOM (" + std::string(room::lengthUnitName(unit)) + ")");
     textColour(kLightRed);
-    legendLine(row++, "width  " + metreText(spec.size.x_m, 4));
-    legendLine(row++, "length " + metreText(spec.size.y_m, 4));
-    legendLine(row++, "height " + metreText(spec.size.z_m, 4));
+    legendLine(row++, "width  " + legendLength(spec.size.x_m, unit, kLegendWidth - 7));
+    legendLine(row++, "length " + legendLength(spec.size.y_m, unit, kLegendWidth - 7));
+    legendLine(row++, "height " + legendLength(spec.size.z_m, unit, kLegendWidth - 7));
     ++row;
     textColour(kCyan);
     legendLine(row++, spec.speakers.size() == 1 ? "SPEAKER" : "SPEAKERS");
@@ -96,7 +137,7 @@ void writeRoomLegend(const room::RoomSpec& spec, bool comparing) {
             legendLine(row++, "+" + std::to_string(spec.speakers.size() - i) + " more");
             break;
         }
-        legendLine(row++, pointText(spec.speakers[i], kLegendWidth));
+        legendLine(row++, legendPointText(spec.speakers[i], unit, kLegendWidth));
     }
     ++row;
     textColour(kCyan);
@@ -115,10 +156,10 @@ void writeRoomLegend(const room::RoomSpec& spec, bool comparing) {
         textColour(kSeatColours[seatLook(i, comparing)]);
         if (twoRows) {
             legendLine(row++, "seat " + std::to_string(i + 1));
-            legendLine(row++, " " + pointText(spec.seats[i], kLegendWidth - 1));
+            legendLine(row++, " " + legendPointText(spec.seats[i], unit, kLegendWidth - 1));
         } else {
             const std::string number = std::to_string(i + 1) + " ";
-            legendLine(row++, number + pointText(spec.seats[i], kLegendWidth - number.size()));
+            legendLine(row++, number + legendPointText(spec.seats[i], unit, kLegendWidth - number.size()));
         }
     }
     textColour(kLightRed);
@@ -153,9 +194,9 @@ void drawSeatCurve(const room::RoomResponse& response, size_t seat, size_t look)
 
 
 void drawOrExplain(const room::RoomSpec& spec, const room::RoomResponse& response,
-                   const platform::AdapterProfile& profile, const RoomComparison* compare) {
+                   const platform::AdapterProfile& profile, const RoomComparison* compare, room::LengthUnit unit) {
     try {
-        drawRoomGraph(spec, response, compare);
+        drawRoomGraph(spec, response, compare, unit);
     } catch (const platform::FatalError& error) {
         throw std::runtime_error(std::string(error.what()) + ": the " + std::string(profile.name) +
                                  " adapter cannot show the graph screen");
@@ -179,10 +220,11 @@ double roomLevelLayoutY(double level_db, double frameTop, double gridYOffset) {
     return 4.0 * 28.0 + frameTop + gridYOffset - level_db * (28.0 / 5.0);
 }
 
-void drawRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& response, const RoomComparison* compare) {
+void drawRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& response, const RoomComparison* compare,
+                   room::LengthUnit unit) {
     // Key 7's legend values stay empty: the room takes their place.
     graph::openGraphScreen(graph::LegendValues{});
-    writeRoomLegend(spec, compare != nullptr);
+    writeRoomLegend(spec, compare != nullptr, unit);
     const graph::GraphScale& scale = graph::graphScale();
     // The curves stay inside the plot area, between the frame's dividers.
     graph::setClip(63.0f, 7.0f, float(numbers::roundHalfEven(530.0f * scale.xScale)),
@@ -198,27 +240,29 @@ void drawRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& respons
 }
 
 platform::PixelScreen roomGraphScreen(const room::RoomSpec& spec, const room::RoomResponse& response,
-                                      const platform::AdapterProfile& profile, const RoomComparison* compare) {
+                                      const platform::AdapterProfile& profile, const RoomComparison* compare,
+                                      room::LengthUnit unit) {
     shell::ProgramRun run(profile);
-    expectReturned(run.run([&] { drawOrExplain(spec, response, profile, compare); }));
+    expectReturned(run.run([&] { drawOrExplain(spec, response, profile, compare, unit); }));
     return run.machine().graphics();
 }
 
 std::string printedRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& response,
                              const platform::AdapterProfile& profile, std::string_view dpiText,
-                             const RoomComparison* compare) {
+                             const RoomComparison* compare, room::LengthUnit unit) {
     CapturePrinter capture;
     shell::ProgramRun run(profile, &capture);
     run.state().printer = {1, std::string(dpiText), true};
     expectReturned(run.run([&] {
-        drawOrExplain(spec, response, profile, compare);
+        drawOrExplain(spec, response, profile, compare, unit);
         printer::printGraph();
     }));
     return capture.bytes;
 }
 
 int showRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& response,
-                  const platform::AdapterProfile& profile, std::ostream& err, const RoomComparison* compare) {
+                  const platform::AdapterProfile& profile, std::ostream& err, const RoomComparison* compare,
+                  room::LengthUnit unit) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         err << "muravel room: --show needs a terminal; --png FILE writes the same graph to a file\n";
         return 1;
@@ -235,7 +279,7 @@ int showRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& response
             const shell::RunEnd end = run.run([&] {
                 frontend.start();
                 printer::loadPrinterSetup();
-                drawRoomGraph(spec, response, compare);
+                drawRoomGraph(spec, response, compare, unit);
                 shell::waitResultKey();
             });
             using Kind = shell::RunEnd::Kind;
