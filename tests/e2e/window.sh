@@ -4,7 +4,8 @@
 # text drawn); keys typed into it edit a setting (Alt+C clears the field);
 # 7 shows the graph pixel-exact and M returns; 9 exits with code 0. F11 and
 # Alt+Enter switch full screen on and off; closing the window exits with code
-# 0; a signal ends the program; with no display it says so and exits 1.
+# 0; a signal ends the program; with no display, or one that never answers,
+# it says so and exits 1.
 # MURAVEL_E2E_SHOTS=DIR keeps the screenshots.
 program=$(realpath "$1")
 source "$(dirname "$0")/lib/common.sh"
@@ -176,4 +177,43 @@ refused -u DISPLAY -u SDL_VIDEODRIVER WAYLAND_DISPLAY=muravel-nowhere-$$
 grep -q "WAYLAND_DISPLAY=muravel-nowhere" "$work/out.txt" || fail "a wrong Wayland display: not named"
 # A driver the user names is the one used.
 refused SDL_VIDEODRIVER=offscreen
+
+# A display that takes the connection and then never answers (a listener on
+# its X port, on loopback only, that stops by itself after a minute): the
+# same refusal once the program's deadline of a few seconds has passed, not
+# a start that waits for ever.
+python3 - >"$work/silent.txt" <<'LISTENER' &
+import socket, sys, time
+for n in range(60, 100):
+    listener = socket.socket()
+    try:
+        listener.bind(("127.0.0.1", 6000 + n))
+        break
+    except OSError:
+        listener.close()
+else:
+    sys.exit(1)
+listener.listen(8)
+print(n, flush=True)
+held, end = [], time.time() + 60
+listener.settimeout(1)
+while time.time() < end:
+    try:
+        held.append(listener.accept()[0])  # taken, never answered
+    except socket.timeout:
+        pass
+LISTENER
+pids+=($!)
+listening() { [[ -s $work/silent.txt ]]; }
+eventually listening || fail "the silent display's listener did not start"
+silent=$(cat "$work/silent.txt")
+began=$(date +%s%N)
+timeout 60 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=127.0.0.1:$silent "$program" --window >"$work/out.txt" 2>&1
+code=$?
+took=$(( ($(date +%s%N) - began) / 1000000 ))
+[[ $code == 1 ]] || fail "a display that never answers: exit code $code after $took ms"
+(( took < 30000 )) || fail "a display that never answers: took $took ms to refuse"
+grep -q "no display answered within .* seconds (DISPLAY=127.0.0.1:$silent" "$work/out.txt" ||
+  fail "a display that never answers: $(cat "$work/out.txt")"
+grep -q "without --window" "$work/out.txt" || fail "a display that never answers: $(cat "$work/out.txt")"
 echo "window: ok"

@@ -292,7 +292,12 @@ std::unique_ptr<HostFrontend> makeWindowFrontend() {
     // The picture is scaled here and a blink updates one cell's pixels; the
     // window system's own buffer does that with no GPU (or GL emulation) work.
     sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (sdl().SDL_Init(SDL_INIT_VIDEO) != 0) {
+    int initialised = 0;
+    {
+        const DisplayDeadline deadline(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+        initialised = sdl().SDL_Init(SDL_INIT_VIDEO);
+    }
+    if (initialised != 0) {
         std::fprintf(stderr,
                      "muravel: cannot open a window: %s\n"
                      "muravel: is there a display (DISPLAY or WAYLAND_DISPLAY)? Without one, run muravel without "
