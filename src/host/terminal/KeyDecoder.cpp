@@ -60,7 +60,33 @@ ControlKey controlKeyOf(uint8_t byte) {
 
 } // namespace
 
+namespace {
+
+// The length of the tail of a control sequence at the start of a read: its
+// parameter and intermediate bytes (digits, ';', ':', '<' to '?', ' ' to
+// '/'), at least one of them a parameter byte, and its final byte, all in
+// the read; 0 when the read does not start so.
+size_t sequenceTailLength(const char* bytes, size_t count) {
+    size_t n = 0;
+    bool parameter = false;
+    while (n < count && uint8_t(bytes[n]) >= 0x20 && uint8_t(bytes[n]) <= 0x3F) {
+        parameter = parameter || uint8_t(bytes[n]) >= 0x30;
+        ++n;
+    }
+    if (!parameter || n == count) return 0;
+    const auto final = uint8_t(bytes[n]);
+    return final >= 0x40 && final <= 0x7E ? n + 1 : 0;
+}
+
+} // namespace
+
 void KeyDecoder::feed(const char* bytes, size_t count) {
+    if (count > 0 && tailMayFollow_) {
+        tailMayFollow_ = false;
+        const size_t tail = state_ == State::Ground ? sequenceTailLength(bytes, count) : 0;
+        bytes += tail;
+        count -= tail;
+    }
     for (size_t i = 0; i < count; ++i) byte(static_cast<uint8_t>(bytes[i]));
 }
 
@@ -103,6 +129,10 @@ void KeyDecoder::inputQuiet() {
     case State::StringEsc: stringDone(); break;
     default: break;  // any other unfinished sequence is dropped
     }
+    // A control sequence cut short by the wait: the rest of it may come in
+    // the next read, and is not to be typed.
+    tailMayFollow_ = (state_ == State::Csi && !(length_ == 2 || (alt_ && length_ == 3))) ||
+                     (state_ == State::Ss3 && !(length_ == 2 || (alt_ && length_ == 3)));
     state_ = State::Ground;
 }
 

@@ -45,7 +45,15 @@ public:
     void feed(const char* bytes, size_t count);
     void feed(const std::string& bytes) { feed(bytes.data(), bytes.size()); }
     // The input went quiet: a lone ESC is the Esc key, ESC [ and ESC O are
-    // Alt+[ and Alt+O, and any other unfinished sequence is dropped.
+    // Alt+[ and Alt+O, and any other unfinished sequence is dropped. A
+    // control sequence dropped so (a reply the terminal sent in two parts
+    // further apart than the wait) may have its rest in the next read: when
+    // that read starts with a run of parameter bytes and a final byte
+    // ("2;4c" of "ESC [ ? 6" "2;4c"), the run is dropped too, and what follows
+    // it in the read is keys. What remains typed: a rest that comes in more
+    // than one read, or is the final byte alone, or comes after a key typed
+    // in the pause, and the rest of a string (OSC, DCS, APC) or of a mouse
+    // report cut short.
     void inputQuiet();
     // True while the bytes so far may be the start of a longer sequence.
     bool pending() const { return state_ != State::Ground; }
@@ -81,6 +89,7 @@ private:
     bool alt_ = false;          // the sequence came after an ESC of its own
     size_t length_ = 0;         // bytes of the sequence so far
     bool overlong_ = false;     // longer than kMaxSequence: dropped to its end
+    bool tailMayFollow_ = false;  // a control sequence was cut short: its rest may begin the next read
     // CSI and SS3.
     char private_ = 0, intermediate_ = 0;
     std::array<int, 16> params_{};

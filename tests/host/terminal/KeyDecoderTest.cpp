@@ -231,3 +231,90 @@ TEST(KeyDecoder, EightBitAltWhereTheTerminalSendsIt) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<PcKey> keysIn(KeyDecoder& decoder) {
+    std::vector<PcKey> got;
+    for (auto& event : decoder.take())
+        if (auto* key = std::get_if<PcKey>(&event)) got.push_back(*key);
+    return got;
+}
+
+// A reply the terminal sends in two parts further apart than the wait: the
+// first part is dropped when the input goes quiet, and the rest, arriving as
+// one read of parameters and a final byte, is dropped with it instead of
+// being typed ("ESC [ ? 6", a pause, "2;4c" once typed ";4C" into a field).
+TEST(KeyDecoder, TheRestOfAReplyCutShortByThePauseIsNotTyped) {
+    const std::string replies[] = {
+        "\x1b[?62;4c", "\x1b[?6c", "\x1b[12;40R", "\x1b[8;24;80t", "\x1b[4;350;640t", "\x1b[?1;2;0S",
+        "\x1b[>41;380;0c", "\x1b[?1036;1$y", "\x1b[2 q",
+    };
+    for (const std::string& reply : replies) {
+        // Cut after ESC [ and one more byte at least (ESC [ alone is Alt+[),
+        // and before the final byte, with a parameter byte left after it.
+        for (size_t cut = 3; cut < reply.size() - 1; ++cut) {
+            const std::string rest = reply.substr(cut);
+            if (rest.find_first_of("0123456789;:<=>?") == std::string::npos) continue;
+            SCOPED_TRACE(reply.substr(1) + " cut at " + std::to_string(cut));
+            KeyDecoder decoder;
+            decoder.feed(reply.substr(0, cut));
+            decoder.inputQuiet();
+            decoder.feed(rest + "7");
+            decoder.inputQuiet();
+            const std::vector<PcKey> got = keysIn(decoder);
+            ASSERT_EQ(got.size(), 1u) << "the rest was typed";
+            EXPECT_EQ(got[0].character, '7') << "what follows the rest in the read is a key";
+        }
+    }
+}
+
+// Only the read right after the cut is looked at, and only a whole rest of a
+// sequence at its start: keys typed then are keys.
+TEST(KeyDecoder, AfterACutSequenceTypedKeysStayKeys) {
+    struct Case {
+        const char* next;     // the read after the pause
+        const char* typed;    // the characters it gives
+    };
+    const Case cases[] = {
+        {"5", "5"},          // a digit alone: no final byte in the read
+        {"5;", "5;"},        // parameters without their end
+        {"c", "c"},          // a final byte alone
+        {"x2;4c", "x2;4c"},  // a key first
+        {"\r", "\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next);
+        KeyDecoder decoder;
+        decoder.feed("\x1b[?6");
+        decoder.inputQuiet();
+        decoder.feed(c.next);
+        decoder.inputQuiet();
+        std::string typed;
+        for (const PcKey& key : keysIn(decoder)) typed += char(key.character);
+        EXPECT_EQ(typed, c.typed);
+    }
+    // The rest is looked for in the next read alone, and after a dropped
+    // sequence only: a later read of the same bytes is typed.
+    KeyDecoder decoder;
+    decoder.feed("\x1b[?6");
+    decoder.inputQuiet();
+    decoder.feed("1");
+    decoder.feed("2;4c");
+    decoder.inputQuiet();
+    std::string typed;
+    for (const PcKey& key : keysIn(decoder)) typed += char(key.character);
+    EXPECT_EQ(typed, "12;4c");
+    KeyDecoder fresh;
+    fresh.feed("2;4c");
+    fresh.inputQuiet();
+    EXPECT_EQ(keysIn(fresh).size(), 4u);
+    // ESC [ alone was Alt+[, a key typed, not a cut sequence.
+    KeyDecoder alt;
+    alt.feed("\x1b[");
+    alt.inputQuiet();
+    alt.feed("2;4c");
+    EXPECT_EQ(keysIn(alt).size(), 5u);
+}
+
+} // namespace
