@@ -8,7 +8,9 @@
 //   read back at the PC's resolution, are those of `curve --png`, and whose
 //   saved PNG has the same palette and colour numbers;
 //   P after the set-up 8, 1, 5 downloads LPT1.PRN with exactly the bytes of
-//   `curve --print - --printer laser150`; after a reload the set-up is kept.
+//   `curve --print - --printer laser150`; after a reload the set-up is kept;
+//   a stored set-up the program cannot read stops it at every load, and the
+//   button beside the message forgets it and starts the program again.
 //
 // node browser_test.mjs SITE_DIR MURAVEL GOLDEN_MENU [BROWSER]
 // BROWSER is Chromium's path (/usr/bin/chromium) or Firefox's, which
@@ -311,6 +313,37 @@ try {
   const again = Buffer.from(await page.evaluate(() => Array.from(Module.muravelPage.lastJob.bytes)));
   check(again.equals(expectedJob) && await page.evaluate(() => Module.muravelPage.lastJob.name === 'LPT1.PRN'),
         'after a reload P prints to LPT1.PRN with the kept set-up');
+
+  // A stored set-up the program cannot read stops it at every load; the
+  // button beside the message forgets it and starts the program again.
+  for (const [name, bad] of [['100,000 blanks', ' '.repeat(100000)], ['empty', ''], ['a Ctrl+Z', '\x1a']]) {
+    await page.evaluate((text) => localStorage.setItem('muravel:MURAVPR.INI', text), bad);
+    for (let load = 0; load < 2; ++load) {
+      await page.reload({ waitUntil: 'load', timeout: DEADLINE_MS });
+      check(await became(() => /The program stopped: .*MURAVPR\.INI/.test(document.getElementById('status').textContent) &&
+                               !document.getElementById('forget-settings').hidden),
+            `a stored MURAVPR.INI of ${name} stops the program at load ${load + 1}, the button to forget it beside`,
+            await page.evaluate(() => document.getElementById('status').textContent));
+    }
+    await page.click('#forget-settings');
+    check(await became(() => Module.muravelPage.running() && /9 {3}EXIT to system/.test(Module.muravelPage.screenText()) &&
+                             document.getElementById('forget-settings').hidden &&
+                             localStorage.getItem('muravel:MURAVPR.INI') === null),
+          `the button forgets the MURAVPR.INI of ${name} and the program starts again on its menu`,
+          await screenText());
+    check(await page.evaluate(() => document.activeElement && document.activeElement.id === 'screen'),
+          'the screen has the keyboard focus again');
+    // The program starts as it does with no set-up at all.
+    await page.reload({ waitUntil: 'load', timeout: DEADLINE_MS });
+    check(await became(() => Module.muravelPage.running() && /9 {3}EXIT to system/.test(Module.muravelPage.screenText())),
+          `after forgetting the MURAVPR.INI of ${name}, a reload shows the menu`);
+  }
+  // A program that ended by 9 has nothing to forget.
+  await press(['9']);
+  check(await became(() => !Module.muravelPage.running() &&
+                           /has ended/.test(document.getElementById('status').textContent)),
+        '9 ends the program');
+  check(await page.evaluate(() => document.getElementById('forget-settings').hidden), 'no button to forget after 9');
 
   check(errors.length === 0, 'no script errors on the page', errors.join('\n'));
   check(elsewhere.length === 0, 'the page fetches nothing from elsewhere', elsewhere.join('\n'));

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <exception>
 #include <string>
@@ -277,5 +278,9 @@ EMSCRIPTEN_KEEPALIVE int muravel_web_put_settings(const uint8_t* bytes, int leng
     const std::string contents(reinterpret_cast<const char*>(bytes), size_t(length));
     return platform::replaceWholeFile(printer::kSettingsFileName, contents).ok ? 1 : 0;
 }
+
+// Forgets the settings file: the page has removed it from the browser's
+// storage, and the next run starts without it.
+EMSCRIPTEN_KEEPALIVE void muravel_web_forget_settings() { std::remove(std::string(printer::kSettingsFileName).c_str()); }
 
 } // extern "C"

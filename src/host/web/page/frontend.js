@@ -222,15 +222,29 @@
     }
   };
 
+  function storedSettings() {
+    try { return localStorage.getItem(SETTINGS_KEY); } catch (error) { return null; }
+  }
+
   page.ended = function (code, message) {
     running = false;
     setStatus((message ? 'The program stopped: ' + message + '. ' : 'The program has ended. ') +
               'Press a key to start it again.');
+    // A set-up kept in the browser that stops the program (a settings file
+    // it cannot read) would stop it at every start: offer to forget it.
+    document.getElementById('forget-settings').hidden = !(message && storedSettings() !== null);
   };
 
+  function forgetSettings() {
+    try { localStorage.removeItem(SETTINGS_KEY); } catch (error) { /* nothing kept to remove */ }
+    _muravel_web_forget_settings();
+    document.getElementById('forget-settings').hidden = true;
+    display.focus({ preventScroll: true });
+    start();
+  }
+
   function loadSettings() {
-    let text = null;
-    try { text = localStorage.getItem(SETTINGS_KEY); } catch (error) { text = null; }
+    const text = storedSettings();
     if (text === null) return;
     const bytes = new Uint8Array(text.length);
     for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 0xFF;
@@ -243,6 +257,7 @@
   function start() {
     running = true;
     setStatus('');
+    document.getElementById('forget-settings').hidden = true;
     loadSettings();
     const adapter = new URLSearchParams(location.search).get('adapter') || 'vga';
     // The run goes on in the key waits; the call returns at the first one.
@@ -361,6 +376,7 @@
 
     document.addEventListener('keydown', onKeyDown);
     display.addEventListener('mousedown', () => display.focus({ preventScroll: true }));
+    document.getElementById('forget-settings').addEventListener('click', forgetSettings);
     document.getElementById('save-png').addEventListener('click', async () => {
       const png = await graphPng();
       if (png) download(png, 'MURAVEL.PNG');
