@@ -7,6 +7,7 @@
 #include <new>
 
 #include "host/Interactive.h"
+#include "host/Version.h"
 #include "host/cli/Commands.h"
 #include "host/terminal/TerminalFrontend.h"
 #include "platform/AdapterProfile.h"
@@ -36,6 +37,13 @@ const char* commandNamed(int argc, char** argv) {
     return nullptr;
 }
 
+// "muravel 2.0", with the commit of a build from a checkout.
+std::string versionText() {
+    std::string text = "muravel " MURAVEL_VERSION;
+    if (MURAVEL_COMMIT[0] != '\0') text += " (commit " MURAVEL_COMMIT ")";
+    return text;
+}
+
 int run(int argc, char** argv) {
     if (!shell::startingRecordMade()) throw std::bad_alloc();
     CLI::App app{"MURAVEL 2.0: how the floor, the walls and the ceiling of a listening room reinforce or\n"
@@ -54,6 +62,13 @@ int run(int argc, char** argv) {
                                                             platform::adapterProfileNames();
         })
         ->capture_default_str();
+    app.set_version_flag("-V,--version", versionText(), "Print the program's version and end");
+    // The parser's own messages say whose they are, as the commands' do.
+    app.failure_message([argc, argv](const CLI::App*, const CLI::Error& error) {
+        const char* command = commandNamed(argc, argv);
+        const std::string name = command ? "muravel " + std::string(command) : "muravel";
+        return name + ": " + error.what() + "\n" + "Run '" + name + " --help' for more information.\n";
+    });
     app.require_subcommand(0, 1);
     host::addCurveCommand(app);
     host::addRenderPrintCommand(app);
