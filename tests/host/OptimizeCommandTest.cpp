@@ -168,7 +168,9 @@ TEST_F(OptimizeCommand, TheTableListsTheBestAlignedWithTheirExtremes) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "") << "a quick search shows no progress bar";
     const std::vector<std::string> out = lines(r.out);
-    ASSERT_EQ(out.size(), 11u) << r.out;
+    // The table, then a line for each range the best lies at the end of, then the command lines.
+    ASSERT_GE(out.size(), 11u) << r.out;
+    const size_t curveLine = out.size() - 2;
     EXPECT_EQ(out[0], "Best 3 of 36 placements by stddev of the level from 21 to 700 Hz (14 frequencies of the LOW sweep)");
     EXPECT_EQ(out[1], "Room 108 in high, listener at 120 in; floor carpeted, side wall hard, rear wall draped");
     EXPECT_EQ(out[3], "rank  floor  side  rear  stddev  lowest      at  highest     at");
@@ -192,11 +194,29 @@ TEST_F(OptimizeCommand, TheTableListsTheBestAlignedWithTheirExtremes) {
     const std::regex curve(R"(The curve of the best: muravel curve --room-height 108 --listen 120 --resolution LOW )"
                            R"(--floor (\d+)C --side (\d+) --rear (\d+)D)");
     std::smatch best;
-    ASSERT_TRUE(std::regex_match(out[9], best, curve)) << out[9];
-    EXPECT_EQ(out[10], "Beside a placement of yours: muravel curve --room-height 108 --listen 120 --resolution LOW "
+    ASSERT_TRUE(std::regex_match(out[curveLine], best, curve)) << r.out;
+    EXPECT_EQ(out[curveLine + 1], "Beside a placement of yours: muravel curve --room-height 108 --listen 120 --resolution LOW "
                        "--floor F --side S --rear R --compare floor=" + best[1].str() + "C,side=" + best[2].str() +
                        ",rear=" + best[3].str() + "D --png both.png");
     EXPECT_NE(out[5].find("  " + best[1].str() + "  "), std::string::npos) << "the best is ranked first";
+    // A best at the end of a range is flagged, as place flags its own; one inside it is not.
+    const struct {
+        const char* option;
+        std::string value;
+        const char *low, *high;
+    } ranges[] = {{"--floor", best[1].str(), "24", "40"}, {"--side", best[2].str(), "30", "54"},
+                  {"--rear", best[3].str(), "10", "26"}};
+    std::string flagged;
+    for (size_t i = 9; i < curveLine; ++i) flagged += out[i] + "\n";
+    for (const auto& range : ranges) {
+        const bool low = range.value == range.low, high = range.value == range.high;
+        const std::string line = std::string("The best lies at the ") + (low ? "low" : "high") + " end of " +
+                                 range.option + " (" + range.value +
+                                 " in): a better placement may lie beyond it; let the range grow\n";
+        if (low || high) EXPECT_NE(flagged.find(line), std::string::npos) << r.out;
+        else EXPECT_EQ(flagged.find(range.option), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(curveLine == 9, flagged.empty()) << r.out;
 }
 
 TEST_F(OptimizeCommand, TheCsvHoldsEveryPlacementOrTheTopN) {

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <tuple>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -197,6 +198,19 @@ void writeBestTable(std::ostream& out, const model::PlacementSearch& s, const mo
     writeColumns(out, columns);
     if (best.empty()) return;
     const model::Placement p = model::placementAt(s, best.front().index);
+    // A best at the end of a range may have a better one beyond it, as place
+    // says of its own.
+    bool first = true;
+    for (const auto& [option, range, value] : {std::tuple{"--floor", &s.floor, p.floor_in},
+                                               std::tuple{"--side", &s.side, p.side_in},
+                                               std::tuple{"--rear", &s.rear, p.rear_in}}) {
+        if (range->count() < 2) continue;
+        const bool low = value == range->first_in, high = value == range->at(range->count() - 1);
+        if (!low && !high) continue;
+        out << (first ? "\n" : "") << "The best lies at the " << (low ? "low" : "high") << " end of " << option
+            << " (" << value << " in): a better placement may lie beyond it; let the range grow\n";
+        first = false;
+    }
     const std::string room = "muravel curve --room-height " + std::to_string(s.roomHeight) + " --listen " +
                              std::to_string(s.listenDistance) + " --resolution " + resolutionNameOf(s.stepFactor);
     const std::string floor = shell::placementEntryText(p.floor_in, s.floorSurface),
