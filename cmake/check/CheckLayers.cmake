@@ -4,12 +4,12 @@
 # listed for it below, all of them lower down; nothing else. The program's
 # folders may not include the terminal or window libraries either, which
 # belong to the host, nor libpng, which only the PNG encoder (image/) and the
-# host use. A folder that is not listed fails the check, so a new
+# host use, nor Cairo and Pango, which only the plots (plot/) use. A folder that is not listed fails the check, so a new
 # folder has to be given its place. Every file breaking a rule is named, then
 # the check fails; with STAMP the file is touched when all is well.
 
 # Lowest first; each folder with the folders it may use.
-set(layer_order numbers platform textui graph printer model room shell printjob image host)
+set(layer_order numbers platform textui graph printer model room shell printjob image plot host)
 set(may_use_numbers "")
 set(may_use_platform numbers)
 set(may_use_textui numbers platform)
@@ -20,11 +20,13 @@ set(may_use_room numbers model)
 set(may_use_shell numbers platform textui graph printer model)
 set(may_use_printjob numbers)
 set(may_use_image numbers platform)
-set(may_use_host numbers platform textui graph printer model room shell printjob image)
+set(may_use_plot numbers room)
+set(may_use_host numbers platform textui graph printer model room shell printjob image plot)
 
 # System headers only the host may include, and those of libpng.
 set(host_only_headers "^(n?curses[a-z]*\\.h|ncursesw?/|term\\.h|SDL2?/|SDL[_a-z]*\\.h|sixel\\.h|CLI/)")
 set(png_headers "^(png\\.h|pngconf\\.h|libpng[0-9]*/)")
+set(cairo_headers "^(cairo[-a-z]*\\.h|cairo/|pango/|glib\\.h|glib-object\\.h)")
 
 if(NOT DEFINED ROOT OR NOT IS_DIRECTORY "${ROOT}")
   message(FATAL_ERROR "CheckLayers: give -DROOT=<source tree>")
@@ -73,6 +75,8 @@ foreach(file IN LISTS files)
         list(APPEND problems "${file} includes <${header}>: only host/ may use a terminal or window library")
       elseif(NOT folder MATCHES "^(host|image)$" AND header MATCHES "${png_headers}")
         list(APPEND problems "${file} includes <${header}>: only image/ and host/ may use libpng")
+      elseif(NOT folder STREQUAL "plot" AND header MATCHES "${cairo_headers}")
+        list(APPEND problems "${file} includes <${header}>: only plot/ may use Cairo and Pango")
       endif()
     endif()
   endforeach()

@@ -15,6 +15,8 @@ set(expected
   "shell/Menu.h includes <curses.h>: only host/ may use"
   "model/Table.h includes <SDL2/SDL.h>: only host/ may use"
   "printjob/Page.h includes <png.h>: only image/ and host/ may use libpng"
+  "image/Vector.h includes <cairo.h>: only plot/ may use Cairo and Pango"
+  "plot/Legend.h includes host/cli/RoomCommand.h: plot/ may use numbers, room"
   "gadgets/Thing.h: the folder gadgets/ has no place among the layers")
 foreach(line IN LISTS expected)
   string(FIND "${text}" "${line}" at)
@@ -23,7 +25,7 @@ foreach(line IN LISTS expected)
   endif()
 endforeach()
 # The good includes in the same files must pass unremarked.
-foreach(file IN ITEMS "host/Frontend.h" "shell/Curve.h" "graph/Canvas.h" "image/Encoder.h")
+foreach(file IN ITEMS "host/Frontend.h" "shell/Curve.h" "graph/Canvas.h" "image/Encoder.h" "plot/Render.h")
   string(FIND "${text}" "${file} includes" at)
   if(NOT at LESS 0)
     message(FATAL_ERROR "The layer check reported an allowed include of ${file}:\n${text}")

@@ -268,7 +268,7 @@ TEST(RoomCommand, CompareDrawsTheSecondRoomInYellowOverTheFirst) {
     } refused[] = {
         {" --compare bogus=1 --png x.png", "--compare 'bogus=1': give pair=FRONT,APART,HEIGHT"},
         {" --compare seat=9,2,1 --png x.png", "--compare: seat 1 at x = 9 m is outside the room"},
-        {" --compare pair=0.8,2,1.1", "--compare draws a second room on the graph: give --png, --print or --show"},
+        {" --compare pair=0.8,2,1.1", "--compare draws a second room on the graph: give --png, --print, --show or --plot"},
     };
     for (const auto& c : refused) {
         const CommandRun run = runProgram(one + c.args);

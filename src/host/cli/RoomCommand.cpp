@@ -18,6 +18,7 @@
 #include "host/cli/RoomFile.h"
 #include "host/cli/RoomGraph.h"
 #include "host/cli/RoomOptions.h"
+#include "host/cli/RoomPictures.h"
 #include "room/EarlyReflections.h"
 #include "room/LengthText.h"
 #include "room/RoomModes.h"
@@ -85,17 +86,22 @@ private:
 
 } // namespace
 
-void writeRoomCsv(std::ostream& out, const room::RoomResponse& response) {
-    out << "frequency_hz,seat,level_db\n";
+void writeRoomCsv(std::ostream& out, const room::RoomResponse& response, int smoothing) {
+    out << "frequency_hz,seat,level_db";
+    if (smoothing) out << "_smoothed_1/" << smoothing << "_octave";
+    out << '\n';
     for (size_t f = 0; f < response.frequencies_hz.size(); ++f)
         for (size_t s = 0; s < response.seatCount; ++s)
             out << shortest(response.frequencies_hz[f]) << ',' << s + 1 << ','
                 << shortest(response.level(s, f)) << '\n';
 }
 
-void writeRoomTable(std::ostream& out, const room::RoomSpec& spec, const room::RoomResponse& response) {
+void writeRoomTable(std::ostream& out, const room::RoomSpec& spec, const room::RoomResponse& response,
+                    int smoothing) {
     out << "Levels in dB relative to one speaker's free field at 1 m, " << spec.speakers.size() << " speaker"
-        << (spec.speakers.size() == 1 ? "" : "s") << ", image order " << spec.order << ":\n\n";
+        << (spec.speakers.size() == 1 ? "" : "s") << ", image order " << spec.order;
+    if (smoothing) out << ", " << smoothingText(smoothing);
+    out << ":\n\n";
     out << padLeft("frequency", 12);
     for (size_t s = 0; s < response.seatCount; ++s) out << padLeft("seat " + std::to_string(s + 1), 10);
     out << '\n';
@@ -212,7 +218,8 @@ namespace {
 
 // Nothing asked for but the room file.
 bool saveOnly(const RoomCommandOptions& o) {
-    return o.savePath && !o.csvPath && !o.pngPath && !o.print.path && !o.show && !o.explain && o.compare.empty();
+    return o.savePath && !o.csvPath && !o.pngPath && !o.print.path && !o.show && !o.explain && o.compare.empty() &&
+           !o.plot.plotPath && !o.planPath && !o.seatMapPath;
 }
 
 } // namespace
@@ -221,6 +228,7 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
     room::RoomSetup setup;
     room::RoomSpec spec, compareSpec;
     RoomComparison comparison;
+    RoomPictures pictures;
     std::optional<std::string> printerText;
     try {
         printerText = printerTextOf(options.print);
@@ -242,7 +250,10 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
         if (options.roomFile) {
             for (const auto& [option, path] : {std::pair{"--csv", options.csvPath}, std::pair{"--png", options.pngPath},
                                                std::pair{"--print", options.print.path},
-                                               std::pair{"--save", options.savePath}})
+                                               std::pair{"--save", options.savePath},
+                                               std::pair{"--plot", options.plot.plotPath},
+                                               std::pair{"--plan", options.planPath},
+                                               std::pair{"--seat-map", options.seatMapPath}})
                 if (path)
                     if (const std::optional<std::string> refused = outputOverInput(option, *path, *options.roomFile))
                         throw room::RoomSettingError(*refused);
@@ -253,10 +264,12 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
         // room to compute needs them.
         if (saveOnly(options)) room::checkRoomSetup(setup);
         else spec = room::roomSpecOf(setup);
+        if (!saveOnly(options)) pictures = roomPicturesOf(options, setup, spec);
         if (!options.compare.empty()) {
             compareSpec = comparedSpecOf(options, comparison.caption);
-            if (!options.pngPath && !printerText && !options.show)
-                throw room::RoomSettingError("--compare draws a second room on the graph: give --png, --print or --show");
+            if (!options.pngPath && !printerText && !options.show && !pictures.plot.plotPath)
+                throw room::RoomSettingError(
+                    "--compare draws a second room on the graph: give --png, --print, --show or --plot");
         }
     } catch (const room::RoomSettingError& error) {
         err << "muravel room: " << error.what() << '\n';
@@ -272,8 +285,9 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
             if (!out) throw std::runtime_error("cannot write to standard output");
             return 0;
         }
+        const bool pictureOnly = options.planPath || options.seatMapPath;
         const bool computes = options.csvPath || options.pngPath || printerText || options.show ||
-                              (!options.explain && !options.savePath);
+                              pictures.plot.plotPath || (!options.explain && !options.savePath && !pictureOnly);
         room::RoomResponse response;
         if (computes) {
             Progress progress(err);
@@ -281,7 +295,7 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
         }
         if (options.csvPath) {
             std::ostringstream csv;
-            writeRoomCsv(csv, response);
+            writeRoomCsv(csv, smoothedFor(pictures.plot, response), pictures.plot.smoothing);
             writeOutputFile(*options.csvPath, csv.str(), OutputKind::Text, &out);
         }
         const RoomComparison* compare = nullptr;
@@ -289,6 +303,9 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
             comparison.response = room::computeRoomResponse(compareSpec);
             compare = &comparison;
         }
+        if (pictures.plot.plotPath) writeRoomPlot(pictures, setup, spec, response, compare);
+        if (pictures.planPath) writeRoomPlan(pictures, setup, spec);
+        if (pictures.seatMapPath) writeSeatMap(pictures, setup, spec, err);
         const platform::AdapterProfile profile = *platform::findAdapterProfile(options.adapterName);
         if (options.pngPath) {
             const std::vector<uint8_t> png = image::encodePng(roomGraphScreen(spec, response, profile, compare, setup.unit));
@@ -299,9 +316,9 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
             writeOutputFile(*options.print.path, printedRoomGraph(spec, response, profile, *printerText, compare, setup.unit),
                             OutputKind::Binary, &out);
         if (options.explain) writeRoomExplanation(out, spec, setup.unit);
-        if (!options.csvPath && !options.pngPath && !printerText && !options.show && !options.explain &&
-            !options.savePath)
-            writeRoomTable(out, spec, response);
+        if (computes && !options.csvPath && !options.pngPath && !printerText && !options.show && !options.explain &&
+            !options.savePath && !pictures.plot.plotPath)
+            writeRoomTable(out, spec, smoothedFor(pictures.plot, response), pictures.plot.smoothing);
         out.flush();
         if (!out) throw std::runtime_error("cannot write to standard output");
         if (options.show) return showRoomGraph(spec, response, profile, err, compare, setup.unit);
@@ -371,6 +388,7 @@ void addRoomCommand(CLI::App& app) {
                         "modes): pair=FRONT,APART,HEIGHT or speaker=x,y,z (its speakers), seat=x,y,z (its seats), "
                         "each given as often as needed; what it leaves out is the first room's")
         ->type_name("NAME=VALUE");
+    addRoomPictureOptions(*command, *options);
     command->add_option("--room-file", options->roomFile, "Read the room from a TOML file; options given here win")
         ->type_name("FILE");
     command->add_option("--save", options->savePath, "Write every setting to a TOML room file")->type_name("FILE");

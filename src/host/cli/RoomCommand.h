@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/PlotOptions.h"
 #include "host/cli/PrintOptions.h"
 #include "room/RoomSetupReader.h"
 #include "room/RoomResponse.h"
@@ -25,14 +26,22 @@ struct RoomCommandOptions {
     // seat, each as its option takes it; the speakers or the seats given
     // replace the first room's, the rest stays.
     std::vector<std::string> compare;
+    PlotOptionTexts plot;                    // --plot, --plot-size, --smooth, --modes
+    std::optional<std::string> planPath;     // the room from above and from behind
+    std::optional<std::string> seatMapPath;  // every seat position scored: a picture or .csv
+    std::optional<std::string> mapStep;      // between the map's positions, default 0.1 m
+    std::optional<std::string> minWall;      // the map's positions this far from the walls, default 0.2 m
+    std::string metric = "stddev";           // the map's score
 };
 
 // --csv: frequency_hz,seat,level_db, one row per frequency and seat (seats
 // numbered from 1 in the order given), reals in the shortest text that reads
 // back as the same double.
-void writeRoomCsv(std::ostream& out, const room::RoomResponse& response);
+// With smoothing the level column says so: level_db_smoothed_1/6_octave.
+void writeRoomCsv(std::ostream& out, const room::RoomResponse& response, int smoothing = 0);
 // Without an output option: the levels as a table, a column per seat.
-void writeRoomTable(std::ostream& out, const room::RoomSpec& spec, const room::RoomResponse& response);
+void writeRoomTable(std::ostream& out, const room::RoomSpec& spec, const room::RoomResponse& response,
+                    int smoothing = 0);
 // --explain: the room's modes in the band, axial, tangential and oblique, and
 // for each seat the strongest reflections of order 1 and 2 from each speaker,
 // with their path difference and first cancellation; lengths in the unit.

@@ -1,0 +1,192 @@
+#include "plot/ResponsePlot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "plot/Palette.h"
+#include "plot/Sizes.h"
+#include "plot/Ticks.h"
+
+namespace muravel::plot {
+
+namespace {
+
+std::pair<double, double> finiteRange(const std::vector<PlotCurve>& curves, double lowHz, double highHz) {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const PlotCurve& c : curves)
+        for (size_t i = 0; i < c.level_db.size() && i < c.frequency_hz.size(); ++i) {
+            const double f = c.frequency_hz[i], v = c.level_db[i];
+            if (!std::isfinite(v) || f < lowHz || f > highHz) continue;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    return {lo, hi};
+}
+
+std::string legendSampleLabel(const PlotCurve& c) { return c.label; }
+
+double legendWidth(const ResponsePlot& plot, const Sizes& s, TextWidth measure) {
+    double widest = 0.0;
+    for (const PlotCurve& c : plot.curves) widest = std::max(widest, measure(legendSampleLabel(c), s.legend, false));
+    return widest + 3.0 * s.legend + 3.0 * s.pad;
+}
+
+std::vector<double> dashesOf(bool dashed, const Sizes& s) {
+    if (!dashed) return {};
+    return {5.0 * s.line, 3.0 * s.line};
+}
+
+} // namespace
+
+double PlotFrame::xOf(double hz) const {
+    return left + (right - left) * std::log(hz / lowHz) / std::log(highHz / lowHz);
+}
+
+double PlotFrame::yOf(double db) const { return bottom - (bottom - top) * (db - lowDb) / (highDb - lowDb); }
+
+PlotFrame responseFrame(const ResponsePlot& plot, double width, double height, TextWidth measure) {
+    const Sizes s = sizesOf(width, height);
+    PlotFrame f;
+    f.lowHz = plot.bandLow_hz;
+    f.highHz = plot.bandHigh_hz > plot.bandLow_hz ? plot.bandHigh_hz : plot.bandLow_hz * 2.0;
+    const auto [lo, hi] = finiteRange(plot.curves, f.lowHz, f.highHz);
+    const LinearAxis axis = levelAxis(lo, hi);
+    f.lowDb = axis.lo;
+    f.highDb = axis.hi;
+    f.stepDb = axis.step;
+    double tickWidth = 0.0;
+    for (double v : axis.ticks()) tickWidth = std::max(tickWidth, measure(levelLabel(v), s.label, false));
+    f.left = s.pad * 2.0 + s.label * 1.4 + tickWidth + s.pad;
+    double top = s.pad + s.title * 1.3;
+    if (!plot.subtitle.empty()) top += s.label * 1.3;
+    if (!plot.modes.empty()) {
+        double widest = 0.0;
+        for (const ModeMark& m : plot.modes) widest = std::max(widest, measure(m.label, s.small, false));
+        top += widest + s.pad;
+    }
+    f.top = top + s.pad;
+    f.bottom = height - (s.pad * 2.0 + s.label * 2.8);
+    f.right = width - std::min(legendWidth(plot, s, measure), width * 0.42) - s.pad;
+    return f;
+}
+
+Drawing layoutResponsePlot(const ResponsePlot& plot, double width, double height, TextWidth measure) {
+    const Sizes s = sizesOf(width, height);
+    const PlotFrame f = responseFrame(plot, width, height, measure);
+    Drawing d;
+    d.width = width;
+    d.height = height;
+
+    // Title and subtitle over the frame, from its left edge.
+    double y = s.pad;
+    d.add(Role::Title, TextShape{{f.left, y}, plot.title, s.title, true, kInk, HAlign::Left, VAlign::Top, 0.0});
+    y += s.title * 1.3;
+    if (!plot.subtitle.empty())
+        d.add(Role::Title,
+              TextShape{{f.left, y}, plot.subtitle, s.label, false, kMutedInk, HAlign::Left, VAlign::Top, 0.0});
+
+    // The grid: light lines at the minor frequencies, darker at 1-2-5 and at
+    // every level step.
+    const Pen minor{Colour::hex(0xEEEEEE), std::max(1.0, s.unit), {}};
+    const Pen major{kGridColour, std::max(1.0, 1.5 * s.unit), {}};
+    for (double hz : logMinorTicks(f.lowHz, f.highHz))
+        d.line(Role::Grid, {f.xOf(hz), f.top}, {f.xOf(hz), f.bottom}, minor);
+    const std::vector<double> ticks = logTicks125(f.lowHz, f.highHz);
+    for (double hz : ticks) d.line(Role::Grid, {f.xOf(hz), f.top}, {f.xOf(hz), f.bottom}, major);
+    const LinearAxis levels{f.lowDb, f.highDb, f.stepDb};
+    for (double db : levels.ticks()) {
+        Pen pen = major;
+        if (db == 0.0) pen.colour = Colour::hex(0xA6A6A6);  // the reference level stands out a little
+        d.line(Role::Grid, {f.left, f.yOf(db)}, {f.right, f.yOf(db)}, pen);
+    }
+
+    // The modes: faint dotted marks, labels turned upright above the frame,
+    // one left out where it would overlap the one before.
+    if (!plot.modes.empty()) {
+        const Pen pen{Colour::hex(0x8C8C8C, 0.55), std::max(1.0, 1.5 * s.unit), {1.5 * s.line, 2.5 * s.line}};
+        double lastX = -1e9;
+        for (const ModeMark& m : plot.modes) {
+            if (m.frequency_hz < f.lowHz || m.frequency_hz > f.highHz) continue;
+            const double x = f.xOf(m.frequency_hz);
+            d.line(Role::Mode, {x, f.top}, {x, f.bottom}, pen);
+            if (x - lastX < s.small * 1.15) continue;
+            lastX = x;
+            d.add(Role::Mode, TextShape{{x, f.top - s.pad * 0.5}, m.label, s.small, false, kMutedInk, HAlign::Left,
+                                        VAlign::Middle, 90.0});
+        }
+    }
+
+    // The frequency labels: the band's ends and the 1-2-5 values between,
+    // leaving out a value whose label would touch an end's.
+    const auto frequencyTick = [&](double hz) {
+        const double x = f.xOf(hz);
+        d.line(Role::Frame, {x, f.bottom}, {x, f.bottom + s.pad * 0.6}, Pen{kInk, s.line * 0.6, {}});
+        d.add(Role::TickLabel, TextShape{{x, f.bottom + s.pad * 0.8}, frequencyLabel(hz), s.label, false, kInk,
+                                         HAlign::Centre, VAlign::Top, 0.0});
+    };
+    const double endGap_hz = 1.0 + 1e-6;
+    const std::string lowText = frequencyLabel(f.lowHz), highText = frequencyLabel(f.highHz);
+    const double lowEdge = f.xOf(f.lowHz) + measure(lowText, s.label, false) / 2.0;
+    const double highEdge = f.xOf(f.highHz) - measure(highText, s.label, false) / 2.0;
+    frequencyTick(f.lowHz);
+    for (double hz : ticks) {
+        if (hz <= f.lowHz * endGap_hz || hz >= f.highHz / endGap_hz) continue;
+        const double half = measure(frequencyLabel(hz), s.label, false) / 2.0 + s.pad;
+        const double x = f.xOf(hz);
+        if (x - half < lowEdge || x + half > highEdge) continue;
+        frequencyTick(hz);
+    }
+    frequencyTick(f.highHz);
+    for (double db : levels.ticks())
+        d.add(Role::TickLabel, TextShape{{f.left - s.pad * 0.6, f.yOf(db)}, levelLabel(db), s.label, false, kInk,
+                                         HAlign::Right, VAlign::Middle, 0.0});
+    d.add(Role::AxisTitle, TextShape{{(f.left + f.right) / 2.0, height - s.pad}, "Frequency (Hz)", s.label, false,
+                                     kInk, HAlign::Centre, VAlign::Bottom, 0.0});
+    {
+        // Upright along the left edge; smaller where the frame is too short for it.
+        double size = s.label;
+        const double room = (f.bottom - f.top) * 0.98;
+        const double w = measure(plot.levelTitle, size, false);
+        if (w > room) size = std::max(8.0, size * room / w);
+        d.add(Role::AxisTitle, TextShape{{s.pad, (f.top + f.bottom) / 2.0}, plot.levelTitle, size, false, kInk,
+                                         HAlign::Centre, VAlign::Top, 90.0});
+    }
+
+    // The curves, the first drawn last, on top.
+    for (size_t i = plot.curves.size(); i-- > 0;) {
+        const PlotCurve& c = plot.curves[i];
+        PathShape path;
+        path.pen = Pen{seriesColour(c.colour), s.line, dashesOf(c.dashed, s)};
+        const auto flush = [&] {
+            if (path.points.size() >= 2) d.add(Role::Curve, path);
+            path.points.clear();
+        };
+        for (size_t k = 0; k < c.frequency_hz.size() && k < c.level_db.size(); ++k) {
+            const double hz = c.frequency_hz[k], db = c.level_db[k];
+            if (!std::isfinite(db) || hz < f.lowHz || hz > f.highHz) {
+                flush();
+                continue;
+            }
+            path.points.push_back({f.xOf(hz), f.yOf(db)});
+        }
+        flush();
+    }
+    const Pen framePen{kInk, s.line * 0.6, {}};
+    d.rect(Role::Frame, f.left, f.top, f.right - f.left, f.bottom - f.top, &framePen, nullptr);
+
+    // The legend, right of the frame: a stretch of each curve's line and its label.
+    double ly = f.top;
+    const double lx = f.right + 2.0 * s.pad;
+    for (const PlotCurve& c : plot.curves) {
+        const double mid = ly + s.legend * 0.6;
+        d.line(Role::Legend, {lx, mid}, {lx + 2.2 * s.legend, mid},
+               Pen{seriesColour(c.colour), s.line, dashesOf(c.dashed, s)});
+        d.add(Role::Legend, TextShape{{lx + 2.6 * s.legend, mid}, legendSampleLabel(c), s.legend, false, kInk,
+                                      HAlign::Left, VAlign::Middle, 0.0});
+        ly += s.legend * 1.6;
+    }
+    return d;
+}
+
+} // namespace muravel::plot

@@ -1,0 +1,182 @@
+#include "room/SeatMap.h"
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <span>
+#include <system_error>
+#include <thread>
+
+#include "room/ImageSources.h"
+
+namespace muravel::room {
+
+namespace {
+
+// Twelve significant digits, as the placement grid's lengths.
+double decimal12(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.12g", v);
+    return std::strtod(text, nullptr);
+}
+
+// The multiples of step from the first at least minWall from the low wall to
+// the last at least minWall from the high one.
+LengthRange wallToWall(double length, double step, double minWall) {
+    const double first = decimal12(std::ceil(minWall / step - 1e-9) * step);
+    return LengthRange{first, decimal12(length - minWall), step};
+}
+
+} // namespace
+
+Point SeatMapGrid::seatAt(int64_t index) const {
+    const int64_t nx = across.count();
+    return {across.at(index % nx) * metresPerUnit, along.at(index / nx) * metresPerUnit, seatHeight * metresPerUnit};
+}
+
+bool SeatMapGrid::keeps(int64_t index) const {
+    const Point p = seatAt(index);
+    for (const Point& s : speakers)
+        if (std::hypot(p.x_m - s.x_m, p.y_m - s.y_m) < kSpeakerClearance_m) return false;
+    return true;
+}
+
+SeatMapGrid seatMapGridOf(const RoomSize& room, const std::vector<Point>& speakers, double metresPerUnit, double step, double minWall, double seatHeight,
+                          std::string& problem, const LengthText& lengthText) {
+    SeatMapGrid g;
+    g.room = room;
+    g.speakers = speakers;
+    g.metresPerUnit = metresPerUnit;
+    g.seatHeight = seatHeight;
+    problem.clear();
+    if (!(step > 0.0) || !std::isfinite(step)) {
+        problem = "--map-step: the step between positions must be above 0, not " + lengthText(step);
+        return g;
+    }
+    if (!(minWall >= 0.0) || !std::isfinite(minWall)) {
+        problem = "--min-wall: the distance must be 0 or more, not " + lengthText(minWall);
+        return g;
+    }
+    const double x = room.x_m / metresPerUnit, y = room.y_m / metresPerUnit, z = room.z_m / metresPerUnit;
+    if (seatHeight < minWall - 1e-9 || z - seatHeight < minWall - 1e-9 || !(seatHeight > 0.0 && seatHeight < z)) {
+        problem = "no seat is left on the map: the seats' height " + lengthText(seatHeight) + " is nearer than " +
+                  lengthText(minWall) + " (--min-wall) to the floor or the ceiling of a room " + lengthText(z) +
+                  " high";
+        return g;
+    }
+    // A room tens of thousands of steps across is refused before its ranges
+    // are counted out.
+    if (x / step > double(kMaxMapSeats) || y / step > double(kMaxMapSeats)) {
+        problem = "--map-step " + lengthText(step) + " gives far more than " + std::to_string(kMaxMapSeats) +
+                  " positions; take a larger step";
+        return g;
+    }
+    g.across = wallToWall(x, step, minWall);
+    g.along = wallToWall(y, step, minWall);
+    const int64_t nx = g.across.count(), ny = g.along.count();
+    if (nx == 0 || ny == 0) {
+        problem = "no seat is left on the map: no multiple of the step " + lengthText(step) + " lies " +
+                  lengthText(minWall) + " (--min-wall) or more from both walls of a room " + lengthText(x) + " by " +
+                  lengthText(y);
+        return g;
+    }
+    if (nx * ny > kMaxMapSeats) {
+        problem = "--map-step " + lengthText(step) + " gives " + std::to_string(nx * ny) + " positions, more than the " +
+                  std::to_string(kMaxMapSeats) + " a map takes; take a larger step";
+        return g;
+    }
+    for (int64_t i = 0; i < nx * ny; ++i)
+        if (g.keeps(i)) return g;
+    problem = "no seat is left on the map: every position of the grid lies within " +
+              lengthText(kSpeakerClearance_m / metresPerUnit) + " of a speaker";
+    return g;
+}
+
+SeatMapResult scoreSeatMap(const SeatMapGrid& grid, const PlacementModel& model, PlaceMetric metric, unsigned jobs,
+                           const SeatMapProgress& progress) {
+    const std::vector<Point>& speakers = grid.speakers;
+    const auto start = std::chrono::steady_clock::now();
+    const int64_t total = grid.size();
+    SeatMapResult result;
+    result.score_db.assign(size_t(total), std::nan(""));
+    // The speakers' images are the same for every seat: placed once, shared.
+    std::vector<SourceImages> images(speakers.size());
+    for (size_t k = 0; k < speakers.size(); ++k) placeImages(model.lattice, model.size, speakers[k], images[k]);
+
+    const unsigned threads = unsigned(std::clamp<int64_t>(jobs, 1, std::max<int64_t>(total, 1)));
+    std::atomic<int64_t> next{0}, done{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    unsigned running = threads;
+    std::exception_ptr failure;
+    auto work = [&] {
+        try {
+            const size_t nf = model.frequencies();
+            std::vector<double> re(nf), im(nf), level(nf);
+            for (int64_t i; (i = next.fetch_add(1)) < total;) {
+                const Point seat = grid.seatAt(i);
+                if (grid.keeps(i)) {
+                    // Term for term the sum of computeRoomResponse: each speaker
+                    // in turn into the seat, then the level.
+                    std::fill(re.begin(), re.end(), 0.0);
+                    std::fill(im.begin(), im.end(), 0.0);
+                    for (const SourceImages& source : images)
+                        addImagePressure(model.lattice, source, model.gains, model.wavenumber_per_m, seat,
+                                         model.spreadingLoss, std::span<double>(re), std::span<double>(im));
+                    for (size_t k = 0; k < nf; ++k) level[k] = 20.0 * std::log10(std::hypot(re[k], im[k]));
+                    SeatExtremes extremes;
+                    result.score_db[size_t(i)] = placementScore(level.data(), 1, nf, metric, &extremes);
+                }
+                done.fetch_add(1);
+            }
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            if (!failure) failure = std::current_exception();
+            next.store(total);
+        }
+        std::lock_guard lock(mutex);
+        if (--running == 0) finished.notify_all();
+    };
+    // Fewer threads than asked when the system starts no more; none, and
+    // the calling thread does it all.
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    {
+        std::lock_guard lock(mutex);
+        running -= threads - unsigned(pool.size());
+        if (pool.empty()) ++running;
+    }
+    if (pool.empty()) work();
+    {
+        std::unique_lock lock(mutex);
+        while (!finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; }))
+            if (progress) {
+                lock.unlock();
+                progress(done.load(), total, std::chrono::steady_clock::now() - start);
+                lock.lock();
+            }
+    }
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+    if (progress) progress(total, total, std::chrono::steady_clock::now() - start);
+    for (int64_t i = 0; i < total; ++i) {
+        const double s = result.score_db[size_t(i)];
+        if (!std::isnan(s) && (result.best < 0 || s < result.score_db[size_t(result.best)])) result.best = i;
+    }
+    result.elapsed = std::chrono::steady_clock::now() - start;
+    result.threads = std::max(1u, unsigned(pool.size()));
+    return result;
+}
+
+} // namespace muravel::room

@@ -1,0 +1,107 @@
+// The map of where to sit: its grid and its scores, which are those of the
+// room's own response and of the placement search, bit for bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "room/PlacementModel.h"
+#include "room/RoomResponse.h"
+#include "room/SeatMap.h"
+
+using namespace muravel::room;
+
+namespace {
+
+RoomSpec smallRoom() {
+    RoomSpec spec;
+    spec.size = {4.0, 5.5, 2.5};
+    spec.speakers = {{0.7, 0.3, 1.2}, {3.3, 0.3, 1.2}};
+    spec.seats = {{2.0, 2.4, 1.0}};
+    spec.order = 4;
+    spec.absorption[size_t(Boundary::Floor)] = flatAbsorption(0.3);
+    spec.frequencies_hz = bandFrequencies(20, 300, 12);
+    return spec;
+}
+
+} // namespace
+
+TEST(SeatMap, TheGridTakesTheMultiplesOfTheStepClearOfTheWallsAndTheSpeakers) {
+    std::string problem;
+    const RoomSpec spec = smallRoom();
+    const SeatMapGrid g = seatMapGridOf(spec.size, spec.speakers, 1.0, 0.1, 0.2, 1.0, problem);
+    ASSERT_EQ(problem, "");
+    EXPECT_EQ(g.across.at(0), 0.2);
+    EXPECT_EQ(g.across.at(g.across.count() - 1), 3.8);
+    EXPECT_EQ(g.across.count(), 37);
+    EXPECT_EQ(g.along.at(0), 0.2);
+    EXPECT_EQ(g.along.at(g.along.count() - 1), 5.3);
+    // The centre line is on the grid, as the placement search's seats are.
+    EXPECT_EQ(g.seatAt(18).x_m, 2.0);
+    EXPECT_EQ(g.seatAt(18).z_m, 1.0);
+    // A position near a speaker is left out; one farther is kept.
+    EXPECT_FALSE(g.keeps(5 + 1 * 37));  // (0.7, 0.3): the speaker itself
+    EXPECT_TRUE(g.keeps(18 + 10 * 37));
+
+    // In centimetres the same positions.
+    const SeatMapGrid cm = seatMapGridOf(spec.size, spec.speakers, 0.01, 10, 20, 100, problem);
+    ASSERT_EQ(problem, "");
+    EXPECT_EQ(cm.size(), g.size());
+    EXPECT_NEAR(cm.seatAt(18).x_m, 2.0, 1e-12);
+}
+
+TEST(SeatMap, AGridWithoutASeatSaysWhy) {
+    const RoomSpec spec = smallRoom();
+    const struct {
+        double step, minWall, seatHeight;
+        std::string says;
+    } cases[] = {
+        {0.0, 0.2, 1.0, "--map-step"},
+        {-0.1, 0.2, 1.0, "--map-step"},
+        {0.1, 2.1, 1.0, "no seat is left"},   // the walls leave nothing across a 4 m room
+        {0.1, 0.2, 2.4, "no seat is left"},   // the ears too near the ceiling
+        {0.1, 0.2, 0.1, "no seat is left"},
+        {0.00001, 0.2, 1.0, "positions"},     // far too many
+    };
+    for (const auto& c : cases) {
+        std::string problem;
+        seatMapGridOf(spec.size, spec.speakers, 1.0, c.step, c.minWall, c.seatHeight, problem);
+        EXPECT_NE(problem.find(c.says), std::string::npos) << c.step << " " << c.minWall << ": " << problem;
+    }
+    // Speakers everywhere the walls leave room: nothing is left either.
+    std::string problem;
+    seatMapGridOf({1.0, 1.0, 2.5}, {{0.5, 0.5, 1.0}}, 1.0, 0.1, 0.2, 1.0, problem);
+    EXPECT_NE(problem.find("of a speaker"), std::string::npos) << problem;
+}
+
+TEST(SeatMap, EachScoreIsTheOneOfTheRoomsResponseAtThatSeatOnAnyNumberOfThreads) {
+    const RoomSpec spec = smallRoom();
+    std::string problem;
+    const SeatMapGrid g = seatMapGridOf(spec.size, spec.speakers, 1.0, 0.4, 0.2, 1.0, problem);
+    ASSERT_EQ(problem, "");
+    const PlacementModel model = makePlacementModel(spec);
+    const SeatMapResult one = scoreSeatMap(g, model, PlaceMetric::StdDev, 1);
+    const SeatMapResult many = scoreSeatMap(g, model, PlaceMetric::StdDev, 7);
+    ASSERT_EQ(one.score_db.size(), size_t(g.size()));
+    int64_t kept = 0;
+    for (int64_t i = 0; i < g.size(); ++i) {
+        if (!g.keeps(i)) {
+            EXPECT_TRUE(std::isnan(one.score_db[size_t(i)]));
+            continue;
+        }
+        ++kept;
+        RoomSpec seat = spec;
+        seat.seats = {g.seatAt(i)};
+        const RoomResponse r = computeRoomResponse(seat);
+        SeatExtremes extremes;
+        const double want = placementScore(r.level_db.data(), 1, r.frequencies_hz.size(), PlaceMetric::StdDev, &extremes);
+        EXPECT_EQ(one.score_db[size_t(i)], want) << i;
+        EXPECT_EQ(many.score_db[size_t(i)], want) << i;
+    }
+    EXPECT_GT(kept, 20);
+    ASSERT_GE(one.best, 0);
+    EXPECT_EQ(one.best, many.best);
+    for (double s : one.score_db)
+        if (!std::isnan(s)) {
+            EXPECT_LE(one.score_db[size_t(one.best)], s);
+        }
+}
