@@ -344,3 +344,47 @@ TEST(RoomCommand, ShowNeedsATerminal) {
 }
 
 } // namespace
+
+// A room's size and surfaces kept without speakers or seats: room computes
+// with it once they are given, refuses it without them, and place takes it.
+TEST(RoomCommand, ARoomWithoutSpeakersOrSeatsIsSavedForLater) {
+    ScopedWorkDirectory dir;
+    const CommandRun save = runProgram("room --size 5.2,6.4,2.7 --absorption walls=0.2,floor=carpet --order 4 "
+                                       "--save bare.toml");
+    ASSERT_EQ(save.exitCode, 0) << save.output;
+    const std::string saved = fileText("bare.toml");
+    EXPECT_EQ(saved.find("speakers"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("seats"), std::string::npos) << saved;
+
+    const CommandRun alone = runProgram("room --room-file bare.toml --csv -");
+    EXPECT_EQ(alone.exitCode, 2);
+    EXPECT_NE(alone.output.find("muravel room: no speaker given"), std::string::npos) << alone.output;
+    const std::string placed = " --pair 0.9,2.4,0.95 --seat 2.6,3.9,1.1 --csv -";
+    const CommandRun fromFile = runProgram("room --room-file bare.toml" + placed);
+    const CommandRun direct = runProgram("room --size 5.2,6.4,2.7 --order 4 --absorption "
+                                         "left=0.2,right=0.2,front=0.2,back=0.2,floor=carpet" + placed);
+    ASSERT_EQ(direct.exitCode, 0) << direct.output;
+    EXPECT_EQ(fromFile.output, direct.output);
+
+    const CommandRun place = runProgram("place --room-file bare.toml --front 0.8 --apart 2.4 --height 1 "
+                                        "--seat-front 3..3.2 --step 0.2 --angle 0..180 --points-per-octave 6");
+    EXPECT_EQ(place.exitCode, 0) << place.output;
+    EXPECT_NE(place.output.find("Room 5.2 x 6.4 x 2.7 m, images to order 4"), std::string::npos) << place.output;
+}
+
+// One absorption for all six boundaries, and the walls at once, are the
+// same rooms as every boundary named.
+TEST(RoomCommand, AbsorptionForAllSixOrTheWallsIsTheRoomOfEveryBoundaryNamed) {
+    const std::string room = "room --size 5,4,3 --speaker 1,1,1 --seat 2,3,1.2 --order 4 --csv - --absorption ";
+    const std::pair<const char*, const char*> same[] = {
+        {"0.15", "left=0.15,right=0.15,front=0.15,back=0.15,floor=0.15,ceiling=0.15"},
+        {"carpet", "left=carpet,right=carpet,front=carpet,back=carpet,floor=carpet,ceiling=carpet"},
+        {"walls=0.3,floor=carpet,ceiling=0.05", "left=0.3,right=0.3,front=0.3,back=0.3,floor=carpet,ceiling=0.05"},
+        {"back=heavy-velour,walls=0.3", "left=0.3,right=0.3,front=0.3,back=heavy-velour"},
+    };
+    for (const auto& [short_, long_] : same) {
+        const CommandRun a = runProgram(room + short_), b = runProgram(room + long_);
+        ASSERT_EQ(a.exitCode, 0) << short_ << a.output;
+        EXPECT_EQ(a.output, b.output) << short_;
+    }
+}
