@@ -3,6 +3,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "room/LengthText.h"
+
 
 namespace muravel::room {
 
@@ -58,6 +60,34 @@ RoomSpec specOf(const RoomSetup& setup) {
     return spec;
 }
 
+// Strictly inside on every axis, said in the user's unit; the model checks
+// the same again in metres.
+void checkInside(const RoomSize& size, const Point& p, const std::string& what, LengthUnit unit) {
+    static const char* const axisNames[] = {"x", "y", "z"};
+    for (size_t axis = 0; axis < kAxisCount; ++axis) {
+        if (!std::isfinite(p[axis])) throw RoomSettingError(what + " has a " + axisNames[axis] + " that is not a number");
+        if (p[axis] <= 0.0 || p[axis] >= size[axis]) {
+            const bool on = p[axis] == 0.0 || p[axis] == size[axis];
+            throw RoomSettingError(what + " at " + axisNames[axis] + " = " + tapeLengthWithUnit(p[axis], unit) +
+                                   " is " + (on ? "on a wall" : "outside the room") + " (" + axisNames[axis] +
+                                   " must lie between 0 and " + tapeLengthWithUnit(size[axis], unit) +
+                                   ", both walls excluded)");
+        }
+    }
+}
+
+void checkPositions(const RoomSpec& spec, LengthUnit unit) {
+    static const char* const sizeNames[] = {"width", "length", "height"};
+    for (size_t axis = 0; axis < kAxisCount; ++axis)
+        if (!(spec.size[axis] > 0.0) || !std::isfinite(spec.size[axis]))
+            throw RoomSettingError(std::string("the room's ") + sizeNames[axis] + " " +
+                                   tapeLengthWithUnit(spec.size[axis], unit) + " is not positive");
+    for (size_t i = 0; i < spec.speakers.size(); ++i)
+        checkInside(spec.size, spec.speakers[i], "speaker " + std::to_string(i + 1), unit);
+    for (size_t i = 0; i < spec.seats.size(); ++i)
+        checkInside(spec.size, spec.seats[i], "seat " + std::to_string(i + 1), unit);
+}
+
 } // namespace
 
 void checkRoomSetup(const RoomSetup& setup) {
@@ -70,6 +100,7 @@ void checkRoomSetup(const RoomSetup& setup) {
         spec.speakers.push_back({spec.size.x_m * 0.381966, spec.size.y_m * 0.381966, spec.size.z_m * 0.381966});
     if (spec.seats.empty())
         spec.seats.push_back({spec.size.x_m * 0.618034, spec.size.y_m * 0.618034, spec.size.z_m * 0.618034});
+    checkPositions(spec, setup.unit);
     if (const std::optional<std::string> e = checkRoomSpec(spec)) throw RoomSettingError(*e);
 }
 
@@ -78,6 +109,7 @@ RoomSpec roomSpecOf(const RoomSetup& setup) {
     if (setup.speakers.empty() && !setup.pair) throw RoomSettingError("no speaker given: the room needs a --speaker x,y,z or a --pair");
     if (setup.seats.empty()) throw RoomSettingError("no seat given: the room needs a --seat x,y,z");
     const RoomSpec spec = specOf(setup);
+    checkPositions(spec, setup.unit);
     if (const std::optional<std::string> e = checkRoomSpec(spec)) throw RoomSettingError(*e);
     return spec;
 }

@@ -113,6 +113,14 @@ TEST(RoomSetupReader, ARoomWithoutSpeakersOrSeatsIsCheckedAndRefusedOnlyToComput
     EXPECT_NE(refusal([&] { roomSpecOf(setup); }).find("no seat given"), std::string::npos);
     setup.speakers = {{6, 1, 1}};
     EXPECT_NE(refusal([&] { checkRoomSetup(setup); }).find("outside the room"), std::string::npos);
+    // Said in the user's unit.
+    setup.unit = LengthUnit::Foot;
+    setup.size = RoomSize{205 * 0.0254, 268 * 0.0254, 102 * 0.0254};
+    setup.speakers = {{20 * 0.3048, 1, 1}};
+    EXPECT_NE(refusal([&] { checkRoomSetup(setup); })
+                  .find("speaker 1 at x = 20'0\" is outside the room (x must lie between 0 and 17'1\""),
+              std::string::npos)
+        << refusal([&] { checkRoomSetup(setup); });
     setup.speakers.clear();
     setup.order = 61;
     EXPECT_NE(refusal([&] { checkRoomSetup(setup); }).find("choose 0 to 60"), std::string::npos);

@@ -40,6 +40,7 @@ EM_JS(void, muravel_js_print_job, (int port, const uint8_t* bytes, int length, i
       { Module.muravelPage.printJob(port, bytes, length, pageWidth, pageHeight, pagePixels, pages); });
 EM_JS(void, muravel_js_settings_saved, (const uint8_t* bytes, int length),
       { Module.muravelPage.settingsSaved(bytes, length); });
+EM_JS(void, muravel_js_status, (const char* text), { Module.muravelPage.status(UTF8ToString(text)); });
 EM_JS(void, muravel_js_ended, (int code, const char* message), { Module.muravelPage.ended(code, UTF8ToString(message)); });
 
 namespace muravel::host::web {
@@ -131,6 +132,7 @@ public:
             muravel_js_wait_for_key();
             deliver(pc);
         }
+        tellNoPrinter(pc);
     }
     void pollKeys(platform::Pc& pc) override { deliver(pc); }
 
@@ -140,6 +142,14 @@ public:
     SettingsWatch settings;
 
 private:
+    // P on the graph with no printer set up, which the PC ignores, is told
+    // on the page, outside the PC's screen.
+    static void tellNoPrinter(platform::Pc& pc) {
+        if (!pc.inGraphicsMode() || shell::runState().printer.configured) return;
+        const uint8_t character = uint8_t(pc.peekWord(0x40, pc.peekWord(0x40, 0x1A)));
+        if (character == 'P' || character == 'p') muravel_js_status("No printer set up: M, then 8 sets one up.");
+    }
+
     void deliver(platform::Pc& pc) {
         // A full buffer drops the key, as the PC's did.
         while (!queued_.empty()) {

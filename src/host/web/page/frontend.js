@@ -212,6 +212,8 @@
     setStatus('Printed to ' + name + ', ' + length.toLocaleString('en') + ' bytes.');
   };
 
+  page.status = setStatus;
+
   page.settingsSaved = function (bytes, length) {
     let text = '';
     for (let i = 0; i < length; ++i) text += String.fromCharCode(HEAPU8[bytes + i]);
