@@ -447,8 +447,9 @@ void addPlaceCommand(CLI::App& app) {
                  "evenly the room plays the bass at the seats, and list the best");
     command->add_option("--size", o->room.size, "The room's width, length and height: X,Y,Z")->type_name("X,Y,Z");
     command->add_option("--absorption", o->room.absorption,
-                        "Absorption of the boundaries left, right, front, back, floor, ceiling: NAME=VALUE pairs, a "
-                        "number from 0 to 1 or a material (" + room::materialList() + "); 0.1 where left out")
+                        "The boundaries' absorption as for muravel room: one value or material for all six, or "
+                        "NAME=VALUE pairs with NAME left, right, front, back, floor, ceiling or walls; a number from "
+                        "0 to 1 or a material (" + room::materialList() + "); 0.1 where left out")
         ->type_name("NAME=A,...");
     command->add_option("--order", o->room.order, "Image sources up to this many reflections (default 20)")
         ->type_name("N");
@@ -457,7 +458,7 @@ void addPlaceCommand(CLI::App& app) {
         ->type_name("P");
     command->add_option("--speed-of-sound", o->room.speedOfSound_mps, "Metres per second (default 343)")->type_name("C");
     command->add_option("--units", o->room.units, "Unit of lengths given without one, and of the results: m (the "
-                                                   "default), cm, mm, ft or in")
+                                                   "default, or the room file's), cm, mm, ft or in")
         ->type_name("UNIT");
     command->add_option("--room-file", o->roomFile, "Read the room from a TOML file of `muravel room --save`; "
                                                      "options given here win (its speakers and seats are not used)")

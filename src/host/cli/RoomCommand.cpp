@@ -349,8 +349,10 @@ void addRoomCommand(CLI::App& app) {
     command->add_option("--seat", r.seats, "A listening position, x,y,z as for --speaker; give it once per seat")
         ->type_name("x,y,z");
     command->add_option("--absorption", r.absorption,
-                        "Each boundary's absorption, a number from 0 to 1 or a material: "
-                        "left=A,right=A,front=A,back=A,floor=A,ceiling=A; a boundary left out absorbs 0.1. "
+                        "The boundaries' absorption, each a number from 0 to 1 or a material: one for all six, or "
+                        "NAME=A pairs with NAME left, right, front, back, floor, ceiling or walls (the four walls; "
+                        "a wall named on its own wins), as walls=0.2,floor=carpet; a boundary left out absorbs "
+                        "0.1. "
                         "Materials (coefficients by octave band): " + room::materialList())
         ->type_name("PAIRS");
     command->add_option("--order", r.order,
@@ -361,8 +363,9 @@ void addRoomCommand(CLI::App& app) {
     command->add_option("--points-per-octave", r.pointsPerOctave, "Frequencies per octave (default 24)")
         ->type_name("P");
     command->add_option("--units", r.units,
-                        "The unit of a length typed without one: m (default), cm, mm, ft or in; any length may "
-                        "carry its own (2.4m, 240cm, 96in, 8ft, 8', 8'6\")")
+                        "The unit of a length typed without one, and of every length written back: m (default, or "
+                        "the room file's), cm, mm, ft or in; any length may carry its own (2.4m, 240cm, 1e3mm, "
+                        "96in, 8ft, 8', 8'6\", 8'6 1/2\")")
         ->type_name("UNIT");
     command->add_option("--speed-of-sound", r.speedOfSound_mps, "Metres per second (default 343)")->type_name("C");
     command->add_option("--csv", options->csvPath,
@@ -389,9 +392,10 @@ void addRoomCommand(CLI::App& app) {
                         "each given as often as needed; what it leaves out is the first room's")
         ->type_name("NAME=VALUE");
     addRoomPictureOptions(*command, *options);
-    command->add_option("--room-file", options->roomFile, "Read the room from a TOML file; options given here win")
+    command->add_option("--room-file", options->roomFile, "Read the room from a TOML file (- for standard input); options given here win")
         ->type_name("FILE");
-    command->add_option("--save", options->savePath, "Write every setting to a TOML room file")->type_name("FILE");
+    command->add_option("--save", options->savePath, "Write every setting to a TOML room file, lengths in the unit you work in; "
+                        "a room without speakers or seats is saved too")->type_name("FILE");
     command->footer(
         "Levels are in dB relative to one speaker's free-field pressure at 1 m. A position on a wall or outside the "
         "room, a size that is not positive, an absorption outside 0 to 1, an unknown material, an order above " +
