@@ -66,8 +66,20 @@ bool ranksBefore(const ScoredPlacement& a, const ScoredPlacement& b) {
 
 std::array<int64_t, kLeftOutKinds> countLeftOut(const PlacementGrid& grid) {
     std::array<int64_t, kLeftOutKinds> count{};
-    const int64_t total = placementCount(grid);
-    for (int64_t i = 0; i < total; ++i) ++count[size_t(leftOutOf(grid, placementAt(grid, i)))];
+    if (placementCount(grid) == 0) return count;
+    // Each range's lengths worked out once, as placementAt gives them: a
+    // length of a range takes longer to work out than the rules take.
+    const auto lengths = [&](const LengthRange& range) {
+        std::vector<double> metres(size_t(range.count()));
+        for (size_t i = 0; i < metres.size(); ++i) metres[i] = range.at(int64_t(i)) * grid.metresPerUnit;
+        return metres;
+    };
+    const std::vector<double> front = lengths(grid.front), apart = lengths(grid.apart),
+                              height = lengths(grid.height), seatFront = lengths(grid.seatFront);
+    for (double f : front)
+        for (double a : apart)
+            for (double h : height)
+                for (double s : seatFront) ++count[size_t(leftOutOf(grid, PairPlacement{f, a, h, s}))];
     return count;
 }
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "room/LengthText.h"
+#include "room/RoomLimits.h"
 
 
 namespace muravel::room {
@@ -26,8 +27,6 @@ std::vector<Point> speakersOf(const RoomSetup& setup) {
 }
 
 namespace {
-
-constexpr size_t kMostFrequencies = 100000;
 
 // The spec of the settings, the speakers and seats as they are.
 RoomSpec specOf(const RoomSetup& setup) {
@@ -55,8 +54,6 @@ RoomSpec specOf(const RoomSetup& setup) {
           << " points per octave holds fewer than two frequencies";
         throw RoomSettingError(s.str());
     }
-    if (spec.frequencies_hz.size() > kMostFrequencies)
-        throw RoomSettingError("--band holds more than " + std::to_string(kMostFrequencies) + " frequencies");
     return spec;
 }
 
@@ -111,6 +108,7 @@ RoomSpec roomSpecOf(const RoomSetup& setup) {
     const RoomSpec spec = specOf(setup);
     checkPositions(spec, setup.unit);
     if (const std::optional<std::string> e = checkRoomSpec(spec)) throw RoomSettingError(*e);
+    if (const std::optional<std::string> e = checkRoomLimits(spec)) throw RoomSettingError(*e);
     return spec;
 }
 

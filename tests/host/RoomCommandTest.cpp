@@ -388,3 +388,114 @@ TEST(RoomCommand, AbsorptionForAllSixOrTheWallsIsTheRoomOfEveryBoundaryNamed) {
         EXPECT_EQ(a.output, b.output) << short_;
     }
 }
+
+namespace {
+
+// A room file of a 30 x 30 x 3 m room with that many speakers along the front
+// wall and seats on a grid, with `more` lines after them.
+void writeCrowdedRoom(const std::string& path, size_t speakers, size_t seats, const std::string& more = "") {
+    std::ofstream file(path);
+    file << "size = [30, 30, 3]\nspeakers = [";
+    for (size_t k = 0; k < speakers; ++k) file << (k ? ", " : "") << "[" << 0.5 + 0.25 * double(k) << ", 0.5, 1]";
+    file << "]\nseats = [";
+    for (size_t s = 0; s < seats; ++s)
+        file << (s ? ", " : "") << "[" << 0.5 + 0.7 * double(s % 40) << ", " << 1.5 + 0.028 * double(s / 40) << ", 1.2]";
+    file << "]\n" << more;
+}
+
+} // namespace
+
+// Each of what one room may ask has its limit, refused before any work with a
+// message naming it; a value that cannot give finite levels is refused with
+// the range taken. Nothing is written.
+TEST(RoomCommand, WhatOneRoomMayAskIsBoundedAndRefusedUpFront) {
+    ScopedWorkDirectory dir;
+    {
+        std::ofstream seats("seats.toml");
+        seats << "size = [5, 6, 2.7]\nspeakers = [[1, 1, 1]]\nseats = [[2,3,1]";
+        for (int s = 1; s < 100000; ++s) seats << ",[2,3,1]";
+        seats << "]\n";
+    }
+    writeCrowdedRoom("speakers.toml", 101, 1);
+    // 100 x 100 pairs of 295361 images at 3907 frequencies: 1.15e13 terms.
+    writeCrowdedRoom("terms.toml", 100, 100, "order = 60\npoints-per-octave = 1000\n");
+    std::ofstream("huge.toml") << "size = [1e30, 1e30, 1e30]\nspeakers = [[1, 1, 1]]\nseats = [[2e29, 3, 1]]\n";
+    std::ofstream("wall.toml") << "size = [5, 6, 2.7]\nspeakers = [[1, 1, 1]]\nseats = [[1e-320, 2, 1]]\n";
+    std::ofstream("near.toml") << "size = [5, 6, 2.7]\nspeakers = [[1, 1, 1]]\nseats = [[1, 1, 1.0000000000000002]]\n";
+    std::ofstream("tiny.toml") << "size = [1e-300, 1e-300, 1e-300]\nspeakers = [[1e-301, 1e-301, 1e-301]]\n"
+                                  "seats = [[2e-301, 3e-301, 1e-301]]\n";
+    const std::string room = "room --size 5,6,2.7 --speaker 1,1,1 --seat 2,3,1 ";
+    struct Case {
+        std::string args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"room --room-file seats.toml", "100000 seats: one room takes at most 1000"},
+        {"room --room-file speakers.toml", "101 speakers: one room takes at most 100"},
+        {"room --room-file terms.toml",
+         "the sum would take 1.15398e+13 terms (100 speakers x 100 seats x 295361 images x 3907 frequencies), "
+         "more than the 1e+13 one room may take"},
+        {room + "--band 0.01..20000 --points-per-octave 1000",
+         "the band holds 20932 frequencies: at most 10000 are computed"},
+        {room + "--speed-of-sound 1e-308", "the speed of sound 1e-308 m/s is outside 10 to 20000 m/s"},
+        {room + "--speed-of-sound 0.01 --explain", "the speed of sound 0.01 m/s is outside 10 to 20000 m/s"},
+        {room + "--speed-of-sound 1e308", "the speed of sound 1e+308 m/s is outside 10 to 20000 m/s"},
+        {room + "--band 20..1e308 --points-per-octave 1", "the band reaches 5.61779e+307 Hz: give frequencies up to 20000 Hz"},
+        {room + "--band 20..30000", "the band reaches 29811.8 Hz: give frequencies up to 20000 Hz"},
+        {"room --room-file huge.toml", "the room's width 1e+30 m is more than the largest room's 1000 m"},
+        {"room --room-file wall.toml", "seat 1 is nearer than 1 mm to a boundary"},
+        {"room --room-file tiny.toml", "seat 1 is nearer than 1 mm to a boundary"},
+        {"room --room-file near.toml", "seat 1 is nearer than 1 mm to speaker 1"},
+    };
+    for (const Case& c : cases) {
+        const CommandRun run = runProgram(c.args + " --csv out.csv");
+        EXPECT_EQ(run.exitCode, 2) << c.args << "\n" << run.output;
+        EXPECT_EQ(run.output.rfind("muravel room: " + std::string(c.says), 0), 0u) << c.args << "\n" << run.output;
+        EXPECT_EQ(linesOf(run.output).size(), 1u) << run.output;
+        EXPECT_FALSE(std::filesystem::exists("out.csv")) << c.args;
+    }
+}
+
+// At the ends of every range taken, every level written is a finite number.
+TEST(RoomCommand, EveryLevelWrittenIsAFiniteNumber) {
+    const std::string cases[] = {
+        "--size 1000,1000,1000 --speaker 1,1,1 --seat 999,999,999 --speed-of-sound 10 --band 20..20000 "
+        "--points-per-octave 2",
+        "--size 1000,1000,1000 --speaker 500,500,500 --seat 500,500,500.0011 --speed-of-sound 20000 "
+        "--band 0.001..20000 --points-per-octave 2",
+        "--size 1,1,1 --speaker 0.002,0.5,0.5 --seat 0.001,0.5,0.5 --band 20..20000 --order 60 --points-per-octave 2",
+        "--size 5,6,2.7 --speaker 1,1,1 --seat 0.001,0.001,0.001 --band 19900..20000 --points-per-octave 1000",
+    };
+    for (const std::string& args : cases) {
+        const CommandRun run = runProgram("room " + args + " --csv -");
+        ASSERT_EQ(run.exitCode, 0) << args << "\n" << run.output;
+        const std::vector<std::string> lines = linesOf(run.output);
+        ASSERT_GT(lines.size(), 2u);
+        for (size_t i = 1; i < lines.size(); ++i) {
+            const std::string level = lines[i].substr(lines[i].rfind(',') + 1);
+            char* end = nullptr;
+            const double value = std::strtod(level.c_str(), &end);
+            EXPECT_TRUE(std::isfinite(value) && *end == '\0') << args << ": " << lines[i];
+        }
+    }
+}
+
+// The CSV goes to its file as it is written: a table of 164 MB is written
+// under a limit of address space that holds the levels but not the table.
+TEST(RoomCommand, TheCsvIsStreamedNotHeldInMemory) {
+    ScopedWorkDirectory dir;
+    const size_t seats = kAddressSpaceLimitsWork ? 1000 : 50;  // the sanitizer's build takes no limit anyway
+    writeCrowdedRoom("seats.toml", 1, seats, "order = 0\npoints-per-octave = 1000\n");
+    const int status = std::system(("{ " + addressSpaceLimit(200000) + MURAVEL_BINARY +
+                                    " room --room-file seats.toml --csv out.csv; } >run.txt 2>&1")
+                                       .c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << fileText("run.txt");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << fileText("run.txt");
+    std::ifstream csv("out.csv");
+    size_t rows = 0;
+    std::string line, last;
+    for (; std::getline(csv, line); ++rows) last = line;
+    EXPECT_EQ(rows, 1 + 3907 * seats);
+    EXPECT_EQ(last.rfind("299.81486299917617,", 0), 0u) << last;  // 20 x 2^(3906/1000)
+    EXPECT_EQ(last.substr(last.find(',') + 1, last.rfind(',') - last.find(',') - 1), std::to_string(seats));
+}

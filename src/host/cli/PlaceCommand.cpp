@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <sstream>
 #include <thread>
 
 #include "host/cli/TextColumns.h"
@@ -22,6 +23,7 @@
 #include "numbers/RealText.h"
 #include "room/LengthText.h"
 #include "room/PlacementModel.h"
+#include "room/RoomLimits.h"
 
 namespace muravel::host {
 
@@ -218,18 +220,28 @@ PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
     // The room's own checks (absorption, order, band) on the first placement
     // the rules keep; a grid they leave empty is refused with their reasons.
     const int64_t total = room::placementCount(g);
-    int64_t first = 0;
-    while (first < total && room::leftOutOf(g, room::placementAt(g, first)) != LeftOut::None) ++first;
-    if (first == total)
+    const std::array<int64_t, room::kLeftOutKinds> counted = room::countLeftOut(g);
+    const int64_t kept = counted[size_t(LeftOut::None)];
+    if (kept == 0)
         throw room::RoomSettingError("no placement of the " + std::to_string(total) + " of the ranges keeps to the rules: " +
-                               leftOutList(room::countLeftOut(g), setup) +
-                               "; widen the ranges, lower --min-wall or widen --angle");
+                               leftOutList(counted, setup) + "; widen the ranges, lower --min-wall or widen --angle");
+    int64_t first = 0;
+    while (room::leftOutOf(g, room::placementAt(g, first)) != LeftOut::None) ++first;
     const room::PairPlacement p = room::placementAt(g, first);
     const auto speakers = room::speakersOf(g, p);
     room.speakers.assign(speakers.begin(), speakers.end());
     room.pair.reset();
     room.seats = room::seatsOf(g, p);
     setup.spec = room::roomSpecOf(room);
+    if (const double terms = double(kept) * room::responseTerms(setup.spec); terms > room::kMostTerms) {
+        std::ostringstream s;
+        s << "the search would take " << terms << " terms (" << kept << " placements x 2 speakers x "
+          << setup.spec.seats.size() << (setup.spec.seats.size() == 1 ? " seat x " : " seats x ")
+          << room::imageCount(setup.spec.order) << " images x " << setup.spec.frequencies_hz.size()
+          << " frequencies), more than the " << room::kMostTerms
+          << " one search may take; take a larger --step, narrower ranges, fewer frequencies or a lower --order";
+        throw room::RoomSettingError(s.str());
+    }
     return setup;
 }
 
@@ -502,7 +514,8 @@ void addPlaceCommand(CLI::App& app) {
                     "seat on that line; a placement is left out when a speaker or seat comes nearer than --min-wall "
                     "to a boundary, the seat is not behind the speakers, or the pair spans an angle outside "
                     "--angle at the seat. Each is scored on the levels `muravel room` gives at the band's "
-                    "frequencies, both speakers playing.\n");
+                    "frequencies, both speakers playing. " +
+                    room::roomLimitsText() + " A search takes the same terms, over all its placements.\n");
     command->callback([o] {
         const int code = runPlaceCommand(*o, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
         if (code != 0) throw CLI::RuntimeError(code);

@@ -9,7 +9,6 @@
 #include <iostream>
 #include <memory>
 #include <new>
-#include <sstream>
 
 #include "host/cli/TextColumns.h"
 #include "host/OutputFile.h"
@@ -21,6 +20,7 @@
 #include "host/cli/RoomPictures.h"
 #include "room/EarlyReflections.h"
 #include "room/LengthText.h"
+#include "room/RoomLimits.h"
 #include "room/RoomModes.h"
 #include "numbers/RealText.h"
 
@@ -90,7 +90,7 @@ void writeRoomCsv(std::ostream& out, const room::RoomResponse& response, int smo
     out << "frequency_hz,seat,level_db";
     if (smoothing) out << "_smoothed_1/" << smoothing << "_octave";
     out << '\n';
-    for (size_t f = 0; f < response.frequencies_hz.size(); ++f)
+    for (size_t f = 0; f < response.frequencies_hz.size() && out; ++f)
         for (size_t s = 0; s < response.seatCount; ++s)
             out << shortest(response.frequencies_hz[f]) << ',' << s + 1 << ','
                 << shortest(response.level(s, f)) << '\n';
@@ -294,9 +294,12 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
             response = room::computeRoomResponse(spec, [&](size_t done, size_t total) { progress(done, total); });
         }
         if (options.csvPath) {
-            std::ostringstream csv;
-            writeRoomCsv(csv, smoothedFor(pictures.plot, response), pictures.plot.smoothing);
-            writeOutputFile(*options.csvPath, csv.str(), OutputKind::Text, &out);
+            room::RoomResponse smoothed;
+            const room::RoomResponse& written =
+                pictures.plot.smoothing ? (smoothed = smoothedFor(pictures.plot, response)) : response;
+            writeOutputFile(
+                *options.csvPath, [&](std::ostream& csv) { writeRoomCsv(csv, written, pictures.plot.smoothing); },
+                OutputKind::Text, &out);
         }
         const RoomComparison* compare = nullptr;
         if (!options.compare.empty()) {
@@ -400,8 +403,8 @@ void addRoomCommand(CLI::App& app) {
         "Levels are in dB relative to one speaker's free-field pressure at 1 m. A position on a wall or outside the "
         "room, a size that is not positive, an absorption outside 0 to 1, an unknown material, an order above " +
         std::to_string(room::kMaxImageOrder) +
-        " or a band with fewer than two frequencies ends with a message and exit code 2. Without an output "
-        "option the levels are listed as a table.\n");
+        " or a band with fewer than two frequencies ends with a message and exit code 2. " +
+        room::roomLimitsText() + " Without an output option the levels are listed as a table.\n");
     command->callback([options] {
         const int code = runRoomCommand(*options, std::cout, std::cerr);
         if (code != 0) throw CLI::RuntimeError(code);

@@ -1,0 +1,99 @@
+#include "room/RoomLimits.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace muravel::room {
+
+namespace {
+
+std::string numberText(double value) {
+    std::ostringstream s;
+    s << value;
+    return s.str();
+}
+
+// The smallest distance from the point to one of the six boundaries.
+double boundaryDistance_m(const RoomSize& size, const Point& p) {
+    double nearest = INFINITY;
+    for (size_t axis = 0; axis < kAxisCount; ++axis)
+        nearest = std::fmin(nearest, std::fmin(p[axis], size[axis] - p[axis]));
+    return nearest;
+}
+
+double distance_m(const Point& a, const Point& b) {
+    return std::hypot(a.x_m - b.x_m, a.y_m - b.y_m, a.z_m - b.z_m);
+}
+
+} // namespace
+
+int64_t imageCount(int order) {
+    // Axis images of order n along one axis: 1 for n = 0, 2 above.
+    const auto along = [](int n) -> int64_t { return n == 0 ? 1 : 2; };
+    int64_t count = 0;
+    for (int a = 0; a <= order; ++a)
+        for (int b = 0; a + b <= order; ++b) {
+            // The third axis takes any order from 0 to order - a - b: 1 + 2 (order - a - b) images.
+            count += along(a) * along(b) * (1 + 2 * int64_t(order - a - b));
+        }
+    return count;
+}
+
+double responseTerms(const RoomSpec& spec) {
+    return double(spec.speakers.size()) * double(spec.seats.size()) * double(imageCount(spec.order)) *
+           double(spec.frequencies_hz.size());
+}
+
+std::string roomLimitsText() {
+    return "One room takes at most " + std::to_string(kMostSpeakers) + " speakers, " + std::to_string(kMostSeats) +
+           " seats, " + std::to_string(kMostFrequencies) + " frequencies and " + numberText(kMostTerms) +
+           " terms of the image sum (speakers x seats x images x frequencies), sides up to " +
+           numberText(kLargestSize_m) + " m, frequencies up to " + numberText(kHighestFrequency_hz) +
+           " Hz, a speed of sound of " + numberText(kSlowestSound_mps) + " to " + numberText(kFastestSound_mps) +
+           " m/s and no seat nearer than " + numberText(kNearestSeat_m * 1000.0) +
+           " mm to a boundary or a speaker: within them every level is a finite number. More is refused with a "
+           "message naming the limit and exit code 2.";
+}
+
+std::optional<std::string> checkRoomLimits(const RoomSpec& spec) {
+    if (spec.speakers.size() > kMostSpeakers)
+        return std::to_string(spec.speakers.size()) + " speakers: one room takes at most " +
+               std::to_string(kMostSpeakers);
+    if (spec.seats.size() > kMostSeats)
+        return std::to_string(spec.seats.size()) + " seats: one room takes at most " + std::to_string(kMostSeats);
+    if (spec.frequencies_hz.size() > kMostFrequencies)
+        return "the band holds " + std::to_string(spec.frequencies_hz.size()) +
+               " frequencies: at most " + std::to_string(kMostFrequencies) +
+               " are computed; narrow the band or take fewer points per octave";
+    static const char* const sizeNames[] = {"width", "length", "height"};
+    for (size_t axis = 0; axis < kAxisCount; ++axis)
+        if (!(spec.size[axis] <= kLargestSize_m))
+            return std::string("the room's ") + sizeNames[axis] + " " + numberText(spec.size[axis]) +
+                   " m is more than the largest room's " + numberText(kLargestSize_m) + " m";
+    if (!spec.frequencies_hz.empty() && !(spec.frequencies_hz.back() <= kHighestFrequency_hz))
+        return "the band reaches " + numberText(spec.frequencies_hz.back()) + " Hz: give frequencies up to " +
+               numberText(kHighestFrequency_hz) + " Hz";
+    if (!(spec.speedOfSound_mps >= kSlowestSound_mps && spec.speedOfSound_mps <= kFastestSound_mps))
+        return "the speed of sound " + numberText(spec.speedOfSound_mps) + " m/s is outside " +
+               numberText(kSlowestSound_mps) + " to " + numberText(kFastestSound_mps) + " m/s";
+    for (size_t s = 0; s < spec.seats.size(); ++s) {
+        const std::string seat = "seat " + std::to_string(s + 1);
+        if (boundaryDistance_m(spec.size, spec.seats[s]) < kNearestSeat_m)
+            return seat + " is nearer than " + numberText(kNearestSeat_m * 1000.0) + " mm to a boundary";
+        for (size_t k = 0; k < spec.speakers.size(); ++k)
+            if (distance_m(spec.seats[s], spec.speakers[k]) < kNearestSeat_m)
+                return seat + " is nearer than " + numberText(kNearestSeat_m * 1000.0) + " mm to speaker " +
+                       std::to_string(k + 1);
+    }
+    if (const double terms = responseTerms(spec); terms > kMostTerms) {
+        std::ostringstream s;
+        s << "the sum would take " << terms << " terms (" << spec.speakers.size() << " speakers x "
+          << spec.seats.size() << " seats x " << imageCount(spec.order) << " images x "
+          << spec.frequencies_hz.size() << " frequencies), more than the " << kMostTerms
+          << " one room may take; take fewer seats, frequencies or a lower order";
+        return s.str();
+    }
+    return std::nullopt;
+}
+
+} // namespace muravel::room
