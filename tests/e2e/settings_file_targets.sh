@@ -4,7 +4,8 @@
 # What must hold: the set-up (8, 1, 5) writes through the link and the node
 # stays a device, printing is on; in the read-only folder the reason shows
 # on the screen until a key, the room typed before stays on the menu,
-# printing stays off, and the program goes on to its ordinary exit.
+# printing stays off, and the program goes on to its ordinary exit; a FIFO
+# of that name is refused the same way at once, never waited on.
 program=$1
 source "$(dirname "$0")/lib/common.sh"
 need tmux
@@ -71,5 +72,23 @@ wait_gone "Cannot write" || fail "the message stays after a key"
 wait_for "Room Height             77 " || fail "the room typed before is gone"
 print_graph
 [[ -z "$(ls readonly)" ]] || fail "files in the read-only folder: $(ls readonly)"
+exits_with_0
+
+step="a FIFO of that name"
+# Nobody reads it: the set-up must not wait on it, and takes it as a file it
+# cannot write, as in the read-only folder.
+mkdir fifo
+mkfifo fifo/MURAVPR.INI
+start "$work/fifo" "$program"
+keys 1 7 7 Enter
+wait_for "Room Height             77 " || fail "the room height did not go to 77"
+set_up_laser_on_lpt1
+wait_for "Cannot write MURAVPR.INI: not a regular file or a device" || fail "no message on the screen"
+shows "The printer settings were not saved." || fail "the message does not say the settings were not saved"
+keys x
+wait_gone "Cannot write" || fail "the message stays after a key"
+wait_for "Room Height             77 " || fail "the room typed before is gone"
+print_graph
+[[ -p fifo/MURAVPR.INI && $(ls fifo) == MURAVPR.INI ]] || fail "the FIFO was changed or files are beside it: $(ls -l fifo)"
 exits_with_0
 echo "settings file targets: ok"
