@@ -20,6 +20,11 @@ std::string roomFileInput(FuzzInput input);
 std::string renderPrintInput(FuzzInput input);
 std::string terminalRepliesInput(FuzzInput input);
 std::string commandLineInput(FuzzInput input);
+// These run commands as their command lines give them, in the current
+// directory, with files of their own there.
+std::string roomCommandInput(FuzzInput input);
+std::string placeCommandInput(FuzzInput input);
+std::string cliArgvInput(FuzzInput input);
 // These run in the current directory, whose MURAVPR.INI they replace; the
 // last puts this process's standard input and output on a pseudo-terminal
 // for the length of the run.

@@ -5,7 +5,7 @@
 namespace muravel::hardening {
 
 std::span<const FuzzTarget> fuzzTargets() {
-    static const std::array<FuzzTarget, 10> targets{{
+    static const std::array<FuzzTarget, 13> targets{{
         {"key_decoder", keyDecoderInput},
         {"read_number", readNumberInput},
         {"settings_file", settingsFileInput},
@@ -16,6 +16,9 @@ std::span<const FuzzTarget> fuzzTargets() {
         {"render_print", renderPrintInput},
         {"terminal_replies", terminalRepliesInput},
         {"command_line", commandLineInput},
+        {"room_command", roomCommandInput},
+        {"place_command", placeCommandInput},
+        {"cli_argv", cliArgvInput},
     }};
     return targets;
 }
