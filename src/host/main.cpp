@@ -9,6 +9,7 @@
 #include "host/Interactive.h"
 #include "host/Version.h"
 #include "host/cli/Commands.h"
+#include "host/cli/EmptyOptionValue.h"
 #include "host/terminal/TerminalFrontend.h"
 #include "platform/AdapterProfile.h"
 #include "shell/ProgramRun.h"
@@ -76,6 +77,10 @@ int run(int argc, char** argv) {
     host::addRoomCommand(app);
     host::addPlaceCommand(app);
 
+    if (const std::optional<std::string> refused = host::emptyOptionValue(argc, argv)) {
+        std::fprintf(stderr, "muravel: %s\n", refused->c_str());
+        return 2;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::RuntimeError& finished) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "host/cli/Commands.h"
+#include "host/cli/EmptyOptionValue.h"
 
 namespace muravel::hardening {
 
@@ -88,11 +89,18 @@ std::string shownArgv(const std::vector<std::string>& argv) {
     return shown;
 }
 
-ArgvRun runArgv(const std::vector<std::string>& argv, const std::vector<std::string>& inputs,
+ArgvRun runArgv(const std::vector<std::string>& argv, const std::vector<std::string>& files,
                 const std::vector<std::string>& outputs) {
     ArgvRun run;
+    // The files the command line reads: named alone (a print job) or as the
+    // room file.
+    std::vector<std::string> read;
+    for (const std::string& name : files)
+        if (std::find(argv.begin(), argv.end(), name) != argv.end() ||
+            std::find(argv.begin(), argv.end(), "--room-file=" + name) != argv.end())
+            read.push_back(name);
     std::map<std::string, std::string> before;
-    for (const std::string& name : inputs) before[name] = contentsOf(name);
+    for (const std::string& name : read) before[name] = contentsOf(name);
     const std::set<std::string> namesBefore = namesHere();
 
     // The program's command line as main() makes it.
@@ -112,7 +120,10 @@ ArgvRun runArgv(const std::vector<std::string>& argv, const std::vector<std::str
     words.insert(words.begin(), "muravel");
     std::vector<char*> pointers;
     for (std::string& word : words) pointers.push_back(word.data());
-    {
+    if (const std::optional<std::string> refused = host::emptyOptionValue(int(pointers.size()), pointers.data())) {
+        run.exitCode = 2;
+        run.err = *refused;
+    } else {
         KeptStreams streams;
         try {
             app.parse(int(pointers.size()), pointers.data());
@@ -134,12 +145,12 @@ ArgvRun runArgv(const std::vector<std::string>& argv, const std::vector<std::str
         run.problem = "exit code " + std::to_string(run.exitCode);
     if (run.problem.empty() && run.exitCode != 0 && run.err.empty())
         run.problem = "exit code " + std::to_string(run.exitCode) + " with nothing said";
-    for (const std::string& name : inputs)
-        if (run.problem.empty() && contentsOf(name) != before[name]) run.problem = name + ", an input, was changed";
+    for (const std::string& name : read)
+        if (run.problem.empty() && contentsOf(name) != before[name]) run.problem = name + ", which it reads, was changed";
     const std::set<std::string> namesAfter = namesHere();
     for (const std::string& name : namesAfter) {
         if (!run.problem.empty()) break;
-        const bool input = std::find(inputs.begin(), inputs.end(), name) != inputs.end();
+        const bool input = std::find(files.begin(), files.end(), name) != files.end();
         const bool output = std::find(outputs.begin(), outputs.end(), name) != outputs.end();
         if (!input && !output) run.problem = "left in the folder: " + name;
         else if (run.exitCode == 2 && !namesBefore.contains(name)) run.problem = "a refusal wrote " + name;
@@ -147,7 +158,7 @@ ArgvRun runArgv(const std::vector<std::string>& argv, const std::vector<std::str
     if (!run.problem.empty()) run.problem += "\n  " + shown + "\n  " + run.err.substr(0, 400);
     // The next input starts from the inputs alone.
     for (const std::string& name : namesAfter)
-        if (std::find(inputs.begin(), inputs.end(), name) == inputs.end()) {
+        if (std::find(files.begin(), files.end(), name) == files.end()) {
             std::error_code ignored;
             std::filesystem::remove_all(name, ignored);
         }

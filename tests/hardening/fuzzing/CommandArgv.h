@@ -43,11 +43,12 @@ struct ArgvRun {
 
 // Runs the command line as main() runs it: the commands of the program, their
 // exit codes through CLI::RuntimeError, a mistake on the command line 2.
-// What must hold: exit code 0, 1 or 2 and no other exception; a refusal (2)
-// says why on standard error and writes no file; the files named `inputs`
-// are as they were; nothing is left in the folder but those and the outputs
-// named `outputs`.
-ArgvRun runArgv(const std::vector<std::string>& argv, const std::vector<std::string>& inputs,
+// `files` are there before the run; the command line reads those it names
+// alone or as --room-file. What must hold: exit code 0, 1 or 2 and no other
+// exception; a refusal (2) says why on standard error and writes no file; a
+// file read is as it was; nothing is left in the folder but `files` and the
+// outputs named `outputs`.
+ArgvRun runArgv(const std::vector<std::string>& argv, const std::vector<std::string>& files,
                 const std::vector<std::string>& outputs);
 
 // The words of a command line, for a message.
