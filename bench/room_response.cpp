@@ -26,7 +26,7 @@ RoomSpec benchRoom() {
 }
 
 double termsOf(const RoomSpec& spec) {
-    return double(makeImageLattice(spec.order).images.size()) * double(spec.frequencies_hz.size()) *
+    return double(makeImageLattice(spec.order).imageCount()) * double(spec.frequencies_hz.size()) *
            double(spec.speakers.size() * spec.seats.size());
 }
 

@@ -16,8 +16,8 @@ std::vector<EarlyReflection> earlyReflections(const RoomSize& size, const Point&
     const double dx = speaker.x_m - seat.x_m, dy = speaker.y_m - seat.y_m, dz = speaker.z_m - seat.z_m;
     const double direct = std::sqrt(dx * dx + dy * dy + dz * dz);
     std::vector<EarlyReflection> out;
-    for (const LatticeImage& image : lattice.images) {
-        if (image.order == 0) continue;
+    forEachImage(lattice, [&](const LatticeImage& image) {
+        if (image.order == 0) return;
         EarlyReflection r;
         double squared = 0.0;
         double gain = 1.0;
@@ -37,7 +37,7 @@ std::vector<EarlyReflection> earlyReflections(const RoomSize& size, const Point&
         r.firstCancellation_hz =
             r.pathDifference_m > 0.0 ? c / (2.0 * r.pathDifference_m) : std::numeric_limits<double>::infinity();
         out.push_back(r);
-    }
+    });
     std::stable_sort(out.begin(), out.end(), [](const EarlyReflection& a, const EarlyReflection& b) {
         if (a.relativeGain != b.relativeGain) return a.relativeGain > b.relativeGain;
         if (a.order != b.order) return a.order < b.order;

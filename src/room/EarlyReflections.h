@@ -9,7 +9,7 @@ namespace muravel::room {
 
 // One reflected path from a speaker to a seat, by the image it comes from.
 struct EarlyReflection {
-    std::array<uint8_t, kBoundaryCount> count{};  // how often it meets each boundary
+    std::array<uint16_t, kBoundaryCount> count{};  // how often it meets each boundary
     int order = 0;
     double pathLength_m = 0.0;
     double pathDifference_m = 0.0;  // reflected path minus direct path

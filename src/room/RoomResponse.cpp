@@ -12,7 +12,11 @@ std::vector<double> bandFrequencies(double lo_hz, double hi_hz, int pointsPerOct
         return f;
     const double limit = hi_hz * (1.0 + 1e-9);
     for (int k = 0;; ++k) {
-        const double fk = lo_hz * std::exp2(double(k) / double(pointsPerOctave));
+        // The step within its octave, scaled by the octave exactly: every
+        // frequency is then exactly twice the one an octave down, which the
+        // image sum relies on to square its phases rather than compute them.
+        const double fk = std::ldexp(lo_hz * std::exp2(double(k % pointsPerOctave) / double(pointsPerOctave)),
+                                     k / pointsPerOctave);
         if (fk > limit) break;
         f.push_back(fk);
         if (f.size() > 1000000) break;  // a band far wider than any room's

@@ -19,7 +19,9 @@ inline constexpr int kDefaultPointsPerOctave = 24;
 
 // The frequencies lo * 2^(k / pointsPerOctave) for k = 0, 1, ... while they
 // stay at or below hi, hi itself counted when a frequency misses it by a
-// relative 1e-9 or less (so 20..320 at 24 per octave ends on 320).
+// relative 1e-9 or less (so 20..320 at 24 per octave ends on 320). Each
+// frequency from the second octave on is exactly twice the one
+// pointsPerOctave below it.
 std::vector<double> bandFrequencies(double lo_hz, double hi_hz, int pointsPerOctave);
 
 // A whole room as plain values: everything its response depends on.

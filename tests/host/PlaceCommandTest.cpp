@@ -443,9 +443,10 @@ TEST_F(PlaceCommand, ThreadsThatCannotStartLeaveTheirWorkToTheOthers) {
 }
 
 // The threads' stacks alone need more address space than the limit gives:
-// fewer start, with the same CSV. Less still holds not even the images of a
-// high order: the search ends with a message and exit code 1, the old file
-// as it was and nothing beside it.
+// fewer start, with the same CSV. Less still holds not even the reflection
+// gains of a high order over a band of a thousand points to the octave: the
+// search ends with a message and exit code 1, the old file as it was and
+// nothing beside it.
 TEST_F(PlaceCommand, ALimitOfMemoryMeansFewerThreadsOrAMessageAndNothingLeftBesideTheTarget) {
     const std::filesystem::path csv = dir_ / "p.csv";
     const CommandRun unlimited = runProgram(kSmallPlace + " --jobs 1 --csv -");
@@ -465,7 +466,9 @@ TEST_F(PlaceCommand, ALimitOfMemoryMeansFewerThreadsOrAMessageAndNothingLeftBesi
     if (!kAddressSpaceLimitsWork) GTEST_SKIP() << "memory cannot run out under a limit in this build";
     for (const char* output : {" --csv p.csv", " --csv p.csv --top 3", ""}) {
         std::ofstream(csv) << "the old file\n";
-        const LimitedRun out = limited(12000, kSmallPlaceOfAnyOrder + " --order 60 --jobs 15" + output);
+        std::string dense = kSmallPlaceOfAnyOrder;
+        dense.replace(dense.find("--points-per-octave 12"), 22, "--points-per-octave 1000");
+        const LimitedRun out = limited(16000, dense + " --order 60 --jobs 15" + output);
         EXPECT_EQ(out.code, 1) << output << ": " << out.err;
         const std::string best = std::string(output).find("--top") != std::string::npos ? "3" : "10";
         EXPECT_EQ(out.err, "muravel place: not enough memory to search at image order 60 on 15 threads, keeping the "

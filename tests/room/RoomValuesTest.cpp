@@ -2,7 +2,10 @@
 // early reflections and the rooms it refuses.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <set>
 
 #include "room/EarlyReflections.h"
 #include "room/ImageSources.h"
@@ -27,6 +30,19 @@ TEST(RoomBand, FrequenciesStepByTheOctaveFractionUpToTheTopIncluded) {
     EXPECT_EQ(bandFrequencies(20.0, 320.0, 24).size(), 97u);
     EXPECT_EQ(bandFrequencies(100.0, 100.0, 24).size(), 1u);
     EXPECT_TRUE(bandFrequencies(100.0, 50.0, 24).empty());
+    // An octave up is exactly twice, and each step within the octave as the
+    // fraction says, for bottoms and steps of every kind.
+    for (double lo : {20.0, 10.0, 31.5, 12.3456, 0.001})
+        for (int perOctave : {1, 3, 7, 12, 24, 48, 96}) {
+            const std::vector<double> g = bandFrequencies(lo, lo * 1000.0, perOctave);
+            ASSERT_EQ(g.size(), size_t(std::floor(perOctave * std::log2(1000.0))) + 1);
+            for (size_t k = 0; k < g.size(); ++k) {
+                EXPECT_NEAR(g[k], lo * std::exp2(double(k) / perOctave), 1e-15 * g[k]);
+                if (k >= size_t(perOctave)) {
+                    EXPECT_EQ(g[k], 2.0 * g[k - perOctave]) << lo << " at " << perOctave;
+                }
+            }
+        }
 }
 
 TEST(RoomMaterials, CoefficientsFollowTheLogarithmOfFrequency) {
@@ -130,12 +146,55 @@ TEST(RoomCheck, RefusesWhatCannotBeComputed) {
 TEST(RoomImages, TheLatticeHoldsEveryImageUpToTheOrderOnce) {
     for (int order : {0, 1, 2, 5, 20}) {
         const ImageLattice lattice = makeImageLattice(order);
-        // One axis image of order 0 and two of every higher order.
-        EXPECT_EQ(lattice.axisImages.size(), size_t(2 * order + 1));
+        // One axis image of order 0 and two of every higher order, sorted by
+        // order, so those of order o or less are the first 2o + 1.
+        ASSERT_EQ(lattice.axisImages.size(), size_t(2 * order + 1));
+        for (size_t i = 0; i < lattice.axisImages.size(); ++i)
+            EXPECT_EQ(lattice.axisImages[i].order(), int(i + 1) / 2) << "axis image " << i;
+        // Every image by its axis images, counted, each at most the order.
+        std::set<std::array<int, 6>> seen;
+        size_t visited = 0;
+        bool first = true;
+        forEachImage(lattice, [&](const LatticeImage& image) {
+            ++visited;
+            std::array<int, 6> key{};
+            int sum = 0;
+            for (size_t axis = 0; axis < kAxisCount; ++axis) {
+                const AxisImage& a = lattice.axisImages[image.axis[axis]];
+                key[2 * axis] = a.u;
+                key[2 * axis + 1] = a.l;
+                sum += a.order();
+            }
+            EXPECT_EQ(image.order, sum);
+            EXPECT_LE(image.order, order);
+            if (first) {
+                EXPECT_EQ(image.order, 0) << "the direct sound first";
+                first = false;
+            }
+            seen.insert(key);
+        });
         // The images of a cube lattice within an octahedron: (2N+1)(2N^2+2N+3)/3.
-        EXPECT_EQ(lattice.images.size(), size_t((2 * order + 1) * (2 * order * order + 2 * order + 3) / 3));
-        EXPECT_EQ(lattice.images.front().order, 0);
-        for (const LatticeImage& image : lattice.images) EXPECT_LE(image.order, order);
+        const size_t expected = size_t((2 * order + 1) * (2 * order * order + 2 * order + 3) / 3);
+        EXPECT_EQ(lattice.imageCount(), expected);
+        EXPECT_EQ(visited, expected);
+        EXPECT_EQ(seen.size(), expected) << "an image visited twice";
+        // Every image of the order or less is among them: by brute force over u and l.
+        if (order <= 5) {
+            size_t all = 0;
+            for (int ux = 0; ux <= 1; ++ux)
+                for (int lx = -order - 1; lx <= order + 1; ++lx)
+                    for (int uy = 0; uy <= 1; ++uy)
+                        for (int ly = -order - 1; ly <= order + 1; ++ly)
+                            for (int uz = 0; uz <= 1; ++uz)
+                                for (int lz = -order - 1; lz <= order + 1; ++lz) {
+                                    const int o = std::abs(lx - ux) + std::abs(lx) + std::abs(ly - uy) + std::abs(ly) +
+                                                  std::abs(lz - uz) + std::abs(lz);
+                                    if (o > order) continue;
+                                    ++all;
+                                    EXPECT_TRUE(seen.count({ux, lx, uy, ly, uz, lz})) << "order " << order;
+                                }
+            EXPECT_EQ(all, expected);
+        }
     }
     EXPECT_THROW(makeImageLattice(kMaxImageOrder + 1), std::invalid_argument);
 }
