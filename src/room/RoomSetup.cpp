@@ -105,7 +105,7 @@ RoomSpec roomSpecOf(const RoomSetup& setup) {
     if (!setup.size) throw RoomSettingError("the room needs its --size X,Y,Z (width, length, height)");
     if (setup.speakers.empty() && !setup.pair) throw RoomSettingError("no speaker given: the room needs a --speaker x,y,z or a --pair");
     if (setup.seats.empty()) throw RoomSettingError("no seat given: the room needs a --seat x,y,z");
-    const RoomSpec spec = specOf(setup);
+    RoomSpec spec = specOf(setup);
     checkPositions(spec, setup.unit);
     if (const std::optional<std::string> e = checkRoomSpec(spec)) throw RoomSettingError(*e);
     if (const std::optional<std::string> e = checkRoomLimits(spec)) throw RoomSettingError(*e);

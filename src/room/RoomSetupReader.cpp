@@ -69,12 +69,13 @@ void applyAbsorption(std::string_view text, BoundaryAbsorption& absorption) {
     for (std::string_view pair : splitAt(text, ',')) {
         const size_t equals = pair.find('=');
         if (equals == std::string_view::npos)
-            throw RoomSettingError(option + ": " + quoted(pair) + " has no '='; " + usage);
+            throw RoomSettingError(std::string(option).append(": ").append(quoted(pair)).append(" has no '='; ").append(usage));
         const std::string_view name = pair.substr(0, equals);
         size_t b = 0;
         while (b < kBoundaryCount && kBoundaryNames[b] != name) ++b;
         if (b == kBoundaryCount && name != kWalls)
-            throw RoomSettingError(option + ": no boundary is named " + quoted(name) + "; " + usage);
+            throw RoomSettingError(
+                std::string(option).append(": no boundary is named ").append(quoted(name)).append("; ").append(usage));
         std::optional<AbsorptionSetting>& slot = b == kBoundaryCount ? walls : named[b];
         if (slot) throw RoomSettingError(option + ": " + quoted(name) + " is given twice");
         std::string error;

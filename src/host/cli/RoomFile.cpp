@@ -106,7 +106,7 @@ struct Reader {
             if (!text) refuse(path, value.source(), "absorption must be a number from 0 to 1 or a material name");
             std::string error;
             const std::optional<room::AbsorptionSetting> setting = room::absorptionOf(*text, error);
-            if (!setting) refuse(path, value.source(), "absorption " + name + ": " + error);
+            if (!setting) refuse(path, value.source(), std::string("absorption ").append(name).append(": ").append(error));
             setup.absorption[b] = *setting;
         }
     }

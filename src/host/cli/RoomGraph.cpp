@@ -66,7 +66,7 @@ void legendLine(int row, const std::string& text) {
 } // namespace
 
 std::string legendLength(double length_m, room::LengthUnit unit, size_t width) {
-    const std::string tape = room::tapeLength(length_m, unit);
+    std::string tape = room::tapeLength(length_m, unit);
     if (tape.size() <= width) return tape;
     std::string text;
     for (int digits = 4; digits >= 1; --digits) {
@@ -102,7 +102,7 @@ std::string legendPointText(const room::Point& p, room::LengthUnit unit, size_t 
     const bool marked = unit == room::LengthUnit::Foot || unit == room::LengthUnit::Inch;
     if (!marked) {
         const auto tape = [&](double v) { return room::tapeLength(v, unit); };
-        const std::string t = tape(p.x_m) + "," + tape(p.y_m) + "," + tape(p.z_m);
+        std::string t = tape(p.x_m) + "," + tape(p.y_m) + "," + tape(p.z_m);
         if (t.size() <= width) return t;
     }
     const double per = room::metresPer(unit);
