@@ -173,9 +173,11 @@ void writeRoomExplanation(std::ostream& out, const room::RoomSpec& spec, room::L
 
 namespace {
 
-// The room of --compare: the first room's settings with the compared
-// speakers or seats in place of its own, and the caption naming them.
-room::RoomSpec comparedSpecOf(const RoomCommandOptions& options, std::string& caption) {
+// The room of --compare: the first room's settings (those of its room file,
+// read once, and of the command line) with the compared speakers or seats in
+// place of its own, and the caption naming them.
+room::RoomSpec comparedSpecOf(const RoomCommandOptions& options, const room::RoomSetup& fromFile,
+                              std::string& caption) {
     room::RoomSetupTexts texts = options.room;
     bool speakers = false, seats = false;
     for (const std::string& item : options.compare) {
@@ -202,9 +204,8 @@ room::RoomSpec comparedSpecOf(const RoomCommandOptions& options, std::string& ca
         if (!caption.empty()) caption += ' ';
         caption.append(name).append(" ").append(value);
     }
-    room::RoomSetup setup;
+    room::RoomSetup setup = fromFile;
     try {
-        if (options.roomFile) readRoomFile(*options.roomFile, setup);
         room::applyTexts(texts, setup);
         return room::roomSpecOf(setup);
     } catch (const room::RoomSettingError& error) {
@@ -259,6 +260,8 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
                         throw room::RoomSettingError(*refused);
             readRoomFile(*options.roomFile, setup);
         }
+        // A file is read once: standard input has nothing left for a second reading.
+        const room::RoomSetup fromFile = setup;
         room::applyTexts(options.room, setup);
         // --save alone keeps a room without speakers or seats for later; a
         // room to compute needs them.
@@ -266,7 +269,7 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
         else spec = room::roomSpecOf(setup);
         if (!saveOnly(options)) pictures = roomPicturesOf(options, setup, spec);
         if (!options.compare.empty()) {
-            compareSpec = comparedSpecOf(options, comparison.caption);
+            compareSpec = comparedSpecOf(options, fromFile, comparison.caption);
             if (!options.pngPath && !printerText && !options.show && !pictures.plot.plotPath)
                 throw room::RoomSettingError(
                     "--compare draws a second room on the graph: give --png, --print, --show or --plot");
