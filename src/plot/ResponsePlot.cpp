@@ -24,11 +24,39 @@ std::pair<double, double> finiteRange(const std::vector<PlotCurve>& curves, doub
     return {lo, hi};
 }
 
-std::string legendSampleLabel(const PlotCurve& c) { return c.label; }
+// The widest a legend takes of the canvas, its line samples and gaps included.
+constexpr double kLegendShare = 0.4;
 
-double legendWidth(const ResponsePlot& plot, const Sizes& s, TextWidth measure) {
+double legendTextRoom(double width, const Sizes& s) { return width * kLegendShare - 3.0 * s.legend - 3.0 * s.pad; }
+
+// A label broken at its blanks into lines no wider than room (a word wider
+// than that stands on a line of its own).
+std::vector<std::string> wrapped(const std::string& text, double room, double size, TextWidth measure) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && measure(longer, size, false) > room) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+        at = end + 1;
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(line);
+    return lines;
+}
+
+double legendWidth(const ResponsePlot& plot, double width, const Sizes& s, TextWidth measure) {
     double widest = 0.0;
-    for (const PlotCurve& c : plot.curves) widest = std::max(widest, measure(legendSampleLabel(c), s.legend, false));
+    for (const PlotCurve& c : plot.curves)
+        for (const std::string& line : wrapped(c.label, legendTextRoom(width, s), s.legend, measure))
+            widest = std::max(widest, measure(line, s.legend, false));
     return widest + 3.0 * s.legend + 3.0 * s.pad;
 }
 
@@ -67,7 +95,7 @@ PlotFrame responseFrame(const ResponsePlot& plot, double width, double height, T
     }
     f.top = top + s.pad;
     f.bottom = height - (s.pad * 2.0 + s.label * 2.8);
-    f.right = width - std::min(legendWidth(plot, s, measure), width * 0.42) - s.pad;
+    f.right = width - legendWidth(plot, width, s, measure) - s.pad;
     return f;
 }
 
@@ -182,9 +210,12 @@ Drawing layoutResponsePlot(const ResponsePlot& plot, double width, double height
         const double mid = ly + s.legend * 0.6;
         d.line(Role::Legend, {lx, mid}, {lx + 2.2 * s.legend, mid},
                Pen{seriesColour(c.colour), s.line, dashesOf(c.dashed, s)});
-        d.add(Role::Legend, TextShape{{lx + 2.6 * s.legend, mid}, legendSampleLabel(c), s.legend, false, kInk,
-                                      HAlign::Left, VAlign::Middle, 0.0});
-        ly += s.legend * 1.6;
+        for (const std::string& line : wrapped(c.label, legendTextRoom(width, s), s.legend, measure)) {
+            d.add(Role::Legend, TextShape{{lx + 2.6 * s.legend, ly + s.legend * 0.6}, line, s.legend, false, kInk,
+                                          HAlign::Left, VAlign::Middle, 0.0});
+            ly += s.legend * 1.3;
+        }
+        ly += s.legend * 0.5;
     }
     return d;
 }

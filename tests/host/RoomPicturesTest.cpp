@@ -372,3 +372,47 @@ TEST(RoomPictures, SmoothingChangesThePlotTheCsvAndItsHeadingAlike) {
     const CommandRun table = runProgram(kRoom + " --smooth 1/12");
     EXPECT_NE(table.output.find("smoothed to 1/12 octave"), std::string::npos) << table.output;
 }
+
+TEST(RoomPictures, PlaceDrawsTheBestBesideTheStartAndRefusesABadStart) {
+    TempDir dir;
+    const std::string place = "place --size 4,5.5,2.5 --absorption floor=carpet --order 4 --front 0.2..1 --apart "
+                              "1.6..2.8 --height 0.8..1.4 --seat-front 2..4.5 --step 0.4 --top 1";
+    const CommandRun run = runProgram(place + " --plot " + dir / "p.pdf --start 0.5,2,1,3.3");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // The best as the table names it: "   1    0.2    2.8 ..." after the units row.
+    std::istringstream table(run.output);
+    std::string line;
+    while (std::getline(table, line) && line.find("   1 ") != 0) {
+    }
+    std::istringstream cells(line);
+    std::string rank, front, apart, height, seat;
+    cells >> rank >> front >> apart >> height >> seat;
+    std::string all;
+    for (const Word& w : pdfWords(dir / "p.pdf")) all += w.text + " ";
+    const std::string best = "best: the pair " + front + " m from the front wall, " + apart + " m apart, " + height +
+                             " m high, the seat at 2, " + seat + ", 1 m";
+    EXPECT_NE(all.find(best), std::string::npos) << best << " in " << all;
+    EXPECT_NE(all.find("start: the pair 0.5 m from the front wall, 2 m apart, 1 m high, the seat at 2, 3.3, 1 m"),
+              std::string::npos)
+        << all;
+
+    const struct {
+        std::string options, says;
+    } refused[] = {
+        {" --start 0.5,2,1,3.3", "--plot"},
+        {" --plot FILE.png --start 0.5,2,1", "four lengths"},
+        {" --plot FILE.png --start 0.5,2,1,6", "outside the room"},
+        {" --plot FILE.png --start 0.5,2,1,3.3x", "--start"},
+        {" --plot FILE.bmp", ".svg, .pdf or .png"},
+        {" --plot FILE.png --plot-size 640x0", "1 to 20000"},
+    };
+    for (const auto& c : refused) {
+        TempDir bad;
+        std::string options = c.options;
+        if (const size_t at = options.find("FILE"); at != std::string::npos) options.replace(at, 4, bad / "out");
+        const CommandRun r = runProgram(place + " --csv " + bad / "p.csv" + options);
+        EXPECT_EQ(r.exitCode, 2) << options << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << options << "\n" << r.output;
+        EXPECT_TRUE(fs::is_empty(bad.path)) << options;
+    }
+}

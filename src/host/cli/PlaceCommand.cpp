@@ -18,6 +18,7 @@
 #include "host/OutputFile.h"
 #include "host/cli/Commands.h"
 #include "host/cli/OptimizeCommand.h"
+#include "host/cli/PlacePlot.h"
 #include "host/cli/RoomFile.h"
 #include "host/cli/SearchRun.h"
 #include "numbers/RealText.h"
@@ -168,12 +169,17 @@ PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
     if (o.roomFile && o.csvPath)
         if (const std::optional<std::string> refused = outputOverInput("--csv", *o.csvPath, *o.roomFile))
             throw room::RoomSettingError(*refused);
+    if (o.roomFile && o.plot.plotPath)
+        if (const std::optional<std::string> refused = outputOverInput("--plot", *o.plot.plotPath, *o.roomFile))
+            throw room::RoomSettingError(*refused);
     if (o.roomFile) readRoomFile(*o.roomFile, room);
     room::applyTexts(o.room, room);
     if (!room.size)
         throw room::RoomSettingError("--size is needed: the room's width, length and height, X,Y,Z (or a --room-file)");
     // The search's unit: --units, or the room file's.
     setup.unit = room.unit;
+    setup.bandLow_hz = room.bandLow_hz;
+    setup.bandHigh_hz = room.bandHigh_hz;
 
     const room::LengthUnit unit = setup.unit;
     const double perUnit = room::metresPer(unit);
@@ -365,9 +371,11 @@ void writePlaceTable(std::ostream& out, const PlaceCommandOptions& o, const Plac
 int runPlaceCommand(const PlaceCommandOptions& options, std::ostream& out, std::ostream& err, bool progressOnErr) {
     PlaceSetup setup;
     SearchRun run;
+    PlacePlot plot;
     try {
         setup = placeSetupOf(options);
         run = searchRunOf<room::RoomSettingError>(options);
+        plot = placePlotOf(options, setup);
     } catch (const room::RoomSettingError& error) {
         err << "muravel place: " << error.what() << '\n';
         return 2;
@@ -435,6 +443,8 @@ int runPlaceCommand(const PlaceCommandOptions& options, std::ostream& out, std::
             }
             writePlaceTable(out, options, setup, summary);
         }
+        if (plot.request.plotPath && !summary.best.empty())
+            writePlacePlot(plot, setup, summary.best.front().placement);
         out.flush();
         if (!out) throw std::runtime_error("cannot write to standard output");
     } catch (const std::bad_alloc&) {
@@ -509,6 +519,12 @@ void addPlaceCommand(CLI::App& app) {
                         "and highest level and their frequencies; every placement in grid order (the seat distance "
                         "running fastest), or with --top the best N, best first")
         ->type_name("FILE");
+    addPlotOptions(*command, o->plot, "Smooth the plotted levels to 1/3, 1/6, 1/12 or 1/24 octave (a power "
+                                      "average); the search scores the levels as they are");
+    command->add_option("--start", o->start,
+                        "A starting placement to draw beside the best with --plot, dashed: the speakers' distance "
+                        "from the front wall, their spacing and height, the seat's distance")
+        ->type_name("FRONT,APART,HEIGHT,SEAT_FRONT");
     command->add_option("--jobs", o->jobs, "Threads to search with (default: one per hardware thread)")->type_name("N");
     command->footer("The speakers stand at the front distance, on either side of the room's centre line, the main "
                     "seat on that line; a placement is left out when a speaker or seat comes nearer than --min-wall "

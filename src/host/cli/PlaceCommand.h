@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/PlotOptions.h"
 #include "room/RoomSetupReader.h"
 #include "room/PlacementGrid.h"
 #include "room/RoomSearch.h"
@@ -28,6 +29,8 @@ struct PlaceCommandOptions {
     std::optional<std::string> top;      // given: the table's length, and the CSV holds only those
     std::optional<std::string> csvPath;  // "-" is standard output
     std::optional<std::string> jobs;     // none: one thread per hardware thread
+    PlotOptionTexts plot;                // --plot of the best, --plot-size, --smooth, --modes
+    std::optional<std::string> start;    // FRONT,APART,HEIGHT,SEAT_FRONT drawn beside the best
 };
 
 // A search ready to run: the grid in the user's unit, the room it is in.
@@ -36,6 +39,7 @@ struct PlaceSetup {
     room::LengthUnit unit = room::LengthUnit::Metre;
     room::RoomSpec spec;  // speakers and seats of the grid's first placement
     room::PlaceMetric metric = room::PlaceMetric::StdDev;
+    double bandLow_hz = room::kDefaultBandLow_hz, bandHigh_hz = room::kDefaultBandHigh_hz;  // as asked
 };
 
 // The search the options ask for; room::RoomSettingError with a message naming the

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 
 #include "graph/Canvas.h"
+#include "graph/GraphLabels.h"
 #include "graph/GraphScreen.h"
 #include "host/cli/CapturePrinter.h"
 #include "host/PrinterPorts.h"
@@ -28,7 +30,7 @@ namespace muravel::host {
 
 namespace {
 
-constexpr int kCyan = 3, kLightRed = 12;
+constexpr int kGreen = 2, kCyan = 3, kLightRed = 12;
 // The seats' colours: clear of the grid (6), the frame (12) and the
 // reference lines (2, 3), the first the colour of key 7's own curve.
 constexpr int kSeatColours[] = {15, 14, 11, 13, 10, 9, 7, 5};
@@ -171,14 +173,44 @@ uint16_t rotatedLeft(uint16_t mask, int by) {
     return by == 0 ? mask : uint16_t(mask << by | mask >> (16 - by));
 }
 
-void drawSeatCurve(const room::RoomResponse& response, size_t seat, size_t look) {
+// The labelled lines read +15 down to -25 dB, the frame's top line +20. A
+// room's levels reach higher: the labels then shift up by whole 5 dB steps
+// until the highest level lies under the top line, and the curves move with
+// them, so every label still reads true; a low level may fall below the
+// frame, which clips it.
+constexpr double kTopLine_db = 20.0, kLabelStep_db = 5.0;
+
+double levelShift_db(const room::RoomResponse& response, const RoomComparison* compare) {
+    double highest = -INFINITY;
+    for (double v : response.level_db)
+        if (std::isfinite(v)) highest = std::max(highest, v);
+    if (compare)
+        for (double v : compare->response.level_db)
+            if (std::isfinite(v)) highest = std::max(highest, v);
+    if (!(highest >= kTopLine_db)) return 0.0;
+    return (std::floor((highest - kTopLine_db) / kLabelStep_db) + 1.0) * kLabelStep_db;
+}
+
+// The level labels of key 7's screen, rewritten shifted, in their green.
+void writeShiftedLevelLabels(double shift_db) {
+    if (shift_db == 0.0) return;
+    textColour(kGreen);
+    int value = 15 + int(shift_db);
+    for (int row = 3; row <= 20; row += 2, value -= 5) {
+        graph::locate(row, 3);
+        graph::printText(graph::labelNumber(value), false);
+    }
+}
+
+void drawSeatCurve(const room::RoomResponse& response, size_t seat, size_t look, double shift_db) {
     const graph::GraphScale& scale = graph::graphScale();
     const int colour = colourMode() ? kSeatColours[look % kSeatLooks] : 1;
     uint16_t style = colourMode() ? graph::kSolid : kSeatStyles[look % kSeatLooks];
     double prevX = 0.0, prevY = 0.0;
     for (size_t f = 0; f < response.frequencies_hz.size(); ++f) {
         const double x = (120.0 * std::log(response.frequencies_hz[f] / 10.0) - 21.0) * scale.xScale;
-        const double y = roomLevelLayoutY(response.level(seat, f), scale.frameTop, scale.gridYOffset) * scale.yScale;
+        const double y =
+            roomLevelLayoutY(response.level(seat, f) - shift_db, scale.frameTop, scale.gridYOffset) * scale.yScale;
         // A level of -inf (an exact null) or far off the graph stays at its edge.
         const double shownY = std::isfinite(y) ? std::clamp(y, -1000.0, 2000.0) : 2000.0;
         if (f > 0) {
@@ -225,15 +257,19 @@ void drawRoomGraph(const room::RoomSpec& spec, const room::RoomResponse& respons
     // Key 7's legend values stay empty: the room takes their place.
     graph::openGraphScreen(graph::LegendValues{});
     writeRoomLegend(spec, compare != nullptr, unit);
+    const double shift_db = levelShift_db(response, compare);
+    writeShiftedLevelLabels(shift_db);
     const graph::GraphScale& scale = graph::graphScale();
     // The curves stay inside the plot area, between the frame's dividers.
     graph::setClip(63.0f, 7.0f, float(numbers::roundHalfEven(530.0f * scale.xScale)),
                    float(numbers::roundHalfEven(284.0f * scale.yScale)));
     // The first seat is drawn last, on top.
-    for (size_t s = response.seatCount; s-- > 0;) drawSeatCurve(response, s, seatLook(s, compare != nullptr));
+    for (size_t s = response.seatCount; s-- > 0;)
+        drawSeatCurve(response, s, seatLook(s, compare != nullptr), shift_db);
     if (!compare) return;
     // The second room over the first, as curve --compare draws its second curve.
-    for (size_t s = compare->response.seatCount; s-- > 0;) drawSeatCurve(compare->response, s, kCompareLook);
+    for (size_t s = compare->response.seatCount; s-- > 0;)
+        drawSeatCurve(compare->response, s, kCompareLook, shift_db);
     textColour(kSeatColours[kCompareLook]);
     graph::locate(kCaptionRow, 1);
     graph::printText((colourMode() ? "yellow: " : "dashed: ") + compare->caption.substr(0, 71), false);
