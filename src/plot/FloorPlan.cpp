@@ -72,26 +72,46 @@ void drawSeat(Drawing& d, Vec centre, double radius, size_t index, double textSi
 // A distance along a thin line from a to b, its length written beside it:
 // at the middle, or nearer an end where a symbol would cover the middle;
 // upright for an up-and-down line.
+// Labels placed so far, to keep the next one off them: where each is and
+// half its length.
+struct PlacedLabel {
+    Vec at;
+    double half;
+};
+
 void dimension(Drawing& d, Vec a, Vec b, const std::string& label, double size, double lineWidth,
-               const std::vector<Vec>& symbols = {}, double clearance = 0.0) {
+               const std::vector<Vec>& symbols = {}, double clearance = 0.0,
+               std::vector<PlacedLabel>* placed = nullptr) {
     d.line(Role::Dimension, a, b, Pen{kDimensionColour, lineWidth, {3.0 * lineWidth, 2.0 * lineWidth}});
-    Vec mid{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
-    for (double t : {0.5, 0.75, 0.25, 0.85}) {
-        const Vec at{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-        bool clear = true;
-        for (const Vec& s : symbols) clear = clear && std::hypot(s.x - at.x, s.y - at.y) >= clearance;
-        if (clear) {
-            mid = at;
-            break;
-        }
-    }
     const bool upright = std::fabs(b.y - a.y) > std::fabs(b.x - a.x);
+    const double half = textWidthEstimate(label, size, false) / 2.0;
+    // Where along the line and on which side: the first place clear of the
+    // symbols and of the labels before it, else the one farthest from them.
+    Vec best{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
+    double bestSide = -1.0, bestRoom = -1e300;
+    for (double side : {-1.0, 1.0}) {
+        for (double t : {0.5, 0.75, 0.25, 0.85, 0.15, 0.65, 0.35}) {
+            const Vec at{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+            const Vec centre = upright ? Vec{at.x + side * size * 0.8, at.y} : Vec{at.x, at.y + side * size * 0.8};
+            double room = 1e300;
+            for (const Vec& s : symbols) room = std::min(room, std::hypot(s.x - at.x, s.y - at.y) - clearance);
+            if (placed)
+                for (const PlacedLabel& l : *placed)
+                    room = std::min(room, std::hypot(l.at.x - centre.x, l.at.y - centre.y) - l.half - half -
+                                              size * 0.3);
+            if (room > bestRoom) bestRoom = room, best = at, bestSide = side;
+            if (room >= 0.0) break;
+        }
+        if (bestRoom >= 0.0) break;
+    }
+    const Vec centre = upright ? Vec{best.x + bestSide * size * 0.8, best.y} : Vec{best.x, best.y + bestSide * size * 0.8};
+    if (placed) placed->push_back({centre, half});
     if (upright)
-        d.add(Role::Dimension, text({mid.x - size * 0.3, mid.y}, label, size, kDimensionColour, HAlign::Centre,
-                                    VAlign::Bottom, 90.0));
+        d.add(Role::Dimension, text({best.x + bestSide * size * 0.3, best.y}, label, size, kDimensionColour,
+                                    HAlign::Centre, bestSide < 0 ? VAlign::Bottom : VAlign::Top, 90.0));
     else
-        d.add(Role::Dimension,
-              text({mid.x, mid.y - size * 0.2}, label, size, kDimensionColour, HAlign::Centre, VAlign::Bottom));
+        d.add(Role::Dimension, text({best.x, best.y + bestSide * size * 0.2}, label, size, kDimensionColour,
+                                    HAlign::Centre, bestSide < 0 ? VAlign::Bottom : VAlign::Top));
 }
 
 // A wall's length: a line with end marks outside the wall, the length in
@@ -162,15 +182,16 @@ void drawViewFromAbove(Drawing& d, const FloorPlan& plan, const PlanView& v, con
     const double symbol = std::max(16.0 * s.unit, std::min(0.3 * v.scale, 40.0 * s.unit));
     std::vector<Vec> symbols;
     for (const room::Point& p : positions) symbols.push_back(v.at(p.x_m, p.y_m));
+    std::vector<PlacedLabel> placed;
     for (const room::Point& p : positions) {
         if (!seats) break;
         const Vec at = v.at(p.x_m, p.y_m);
         const bool nearLeft = p.x_m <= X - p.x_m, nearFront = p.y_m <= Y - p.y_m;
         const double toSide = nearLeft ? p.x_m : X - p.x_m, toEnd = nearFront ? p.y_m : Y - p.y_m;
         dimension(d, at, v.at(nearLeft ? 0.0 : X, p.y_m), plan.lengthText(toSide), s.small, s.line * 0.4, symbols,
-                  symbol * 1.5);
+                  symbol * 1.5, &placed);
         dimension(d, at, v.at(p.x_m, nearFront ? 0.0 : Y), plan.lengthText(toEnd), s.small, s.line * 0.4, symbols,
-                  symbol * 1.5);
+                  symbol * 1.5, &placed);
     }
 
     // The stereo triangle of a pair, its angle at the main seat.

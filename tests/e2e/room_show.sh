@@ -28,7 +28,9 @@ check_at "$work/graph.txt" 2 68 "ROOM (m)" || fail "legend"
 check_at "$work/graph.txt" 3 68 "width  5.2" || fail "legend width"
 check_at "$work/graph.txt" 12 68 "seat 1" && check_at "$work/graph.txt" 14 68 "seat 2" || fail "legend seats"
 check_at "$work/graph.txt" 22 8 "20" || fail "frequency labels"
-check_at "$work/graph.txt" 9 4 "0" || fail "level labels"
+# The room reaches 27 dB: the labels shift up by 10 dB, 25 on the top
+# labelled line and 0 four lines down.
+check_at "$work/graph.txt" 3 4 "25" && check_at "$work/graph.txt" 13 4 "0" || fail "level labels"
 check_at "$work/graph.txt" 24 1 "<M>enu" || fail "key hint"
 ! grep -qF "ROOM HEIGHT" "$work/graph.txt" || fail "key 7's legend is still there"
 python3 -c 'import sys; sys.exit(0 if any(0x2801 <= ord(c) <= 0x28FF for c in open(sys.argv[1], encoding="utf-8").read()) else 1)' \
