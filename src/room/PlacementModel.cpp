@@ -1,6 +1,8 @@
 #include "room/PlacementModel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 namespace muravel::room {
@@ -10,7 +12,11 @@ PlacementModel makePlacementModel(const RoomSpec& spec) {
     model.size = spec.size;
     model.spreadingLoss = spec.spreadingLoss;
     model.lattice = makeImageLattice(spec.order);
-    model.gains = makeImageGains(model.lattice, reflectionFactors(spec));
+    const std::vector<PerBoundary> reflection = reflectionFactors(spec);
+    model.gains = makeImageGains(model.lattice, reflection);
+    model.mirrored = std::all_of(reflection.begin(), reflection.end(), [](const PerBoundary& r) {
+        return r[size_t(Boundary::Left)] == r[size_t(Boundary::Right)];
+    });
     model.wavenumber_per_m = wavenumbersOf(spec.frequencies_hz, spec.speedOfSound_mps);
     return model;
 }
@@ -19,33 +25,68 @@ namespace {
 
 class RoomLevels : public PlacementLevels {
 public:
-    RoomLevels(const PlacementGrid& grid, const PlacementModel& model)
-        : grid_(grid), model_(model), re_((1 + grid.seatOffsets.size()) * model.frequencies()),
-          im_(re_.size()) {}
+    RoomLevels(const PlacementGrid& grid, const PlacementModel& model) : grid_(grid), model_(model) {}
 
     void levels(const PairPlacement& placement, double* level_db) override {
         const std::array<Point, 2> speakers = speakersOf(grid_, placement);
+        const size_t sources = model_.mirrored ? 1 : 2;
         if (!placed_ || !(speakers[0] == placedAt_[0]) || !(speakers[1] == placedAt_[1])) {
-            for (size_t s = 0; s < 2; ++s) placeImages(model_.lattice, model_.size, speakers[s], images_[s]);
+            for (size_t s = 0; s < sources; ++s) placeImages(model_.lattice, model_.size, speakers[s], images_[s]);
             placedAt_ = speakers;
             placed_ = true;
         }
         const std::vector<Point> seats = seatsOf(grid_, placement);
         const size_t nf = model_.frequencies();
-        std::fill(re_.begin(), re_.end(), 0.0);
-        std::fill(im_.begin(), im_.end(), 0.0);
-        for (const SourceImages& images : images_)
+        const auto sum = [&](const SourceImages& images, const Point& at, std::vector<double>& re,
+                             std::vector<double>& im, size_t row) {
+            addImagePressure(model_.lattice, images, model_.gains, model_.wavenumber_per_m, at, model_.spreadingLoss,
+                             std::span<double>(re.data() + row * nf, nf), std::span<double>(im.data() + row * nf, nf));
+        };
+        re_.assign(seats.size() * nf, 0.0);
+        im_.assign(seats.size() * nf, 0.0);
+        if (!model_.mirrored) {
+            for (const SourceImages& images : images_)
+                for (size_t s = 0; s < seats.size(); ++s) sum(images, seats[s], re_, im_, s);
+        } else {
+            // The left speaker at every seat and at every mirrored seat that
+            // is not itself a seat; the right speaker's sum at a seat is the
+            // left one's at its mirror.
+            points_.assign(seats.begin(), seats.end());
+            mirrorOf_.resize(seats.size());
+            for (size_t s = 0; s < seats.size(); ++s) mirrorOf_[s] = pointAt(mirrored(seats[s]));
+            leftRe_.assign(points_.size() * nf, 0.0);
+            leftIm_.assign(points_.size() * nf, 0.0);
+            for (size_t q = 0; q < points_.size(); ++q) sum(images_[0], points_[q], leftRe_, leftIm_, q);
             for (size_t s = 0; s < seats.size(); ++s)
-                addImagePressure(model_.lattice, images, model_.gains, model_.wavenumber_per_m, seats[s],
-                                 model_.spreadingLoss, std::span<double>(re_.data() + s * nf, nf),
-                                 std::span<double>(im_.data() + s * nf, nf));
+                for (size_t f = 0; f < nf; ++f) {
+                    re_[s * nf + f] = leftRe_[s * nf + f] + leftRe_[mirrorOf_[s] * nf + f];
+                    im_[s * nf + f] = leftIm_[s * nf + f] + leftIm_[mirrorOf_[s] * nf + f];
+                }
+        }
         for (size_t i = 0; i < re_.size(); ++i) level_db[i] = 20.0 * std::log10(std::hypot(re_[i], im_[i]));
     }
 
 private:
+    Point mirrored(const Point& p) const { return {model_.size.x_m - p.x_m, p.y_m, p.z_m}; }
+
+    // The index among points_ of a point, added when it is not there. Two
+    // points are one where they differ by no more than the rounding of the
+    // room's width: the seat an offset puts on one side and the mirror of
+    // the seat the same offset puts on the other.
+    size_t pointAt(const Point& p) {
+        const double slack = 8.0 * std::numeric_limits<double>::epsilon() * model_.size.x_m;
+        for (size_t q = 0; q < points_.size(); ++q)
+            if (std::fabs(points_[q].x_m - p.x_m) <= slack && points_[q].y_m == p.y_m && points_[q].z_m == p.z_m)
+                return q;
+        points_.push_back(p);
+        return points_.size() - 1;
+    }
+
     const PlacementGrid& grid_;
     const PlacementModel& model_;
-    std::vector<double> re_, im_;
+    std::vector<double> re_, im_, leftRe_, leftIm_;
+    std::vector<Point> points_;
+    std::vector<size_t> mirrorOf_;
     SourceImages images_[2];
     std::array<Point, 2> placedAt_{};
     bool placed_ = false;

@@ -13,15 +13,25 @@ namespace muravel::room {
 // every band frequency, the wavenumbers) is built once for the whole search
 // and shared by its threads; each thread keeps its speakers' images while the
 // speakers stay and only the seat moves. The sum itself is the one
-// computeRoomResponse does, term for term in the same order (the left speaker,
-// then the right, into each seat), so every level is the one `muravel room`
-// gives for that placement, to the last bit.
+// computeRoomResponse does (the left speaker, then the right, into each
+// seat), so every level is the one `muravel room` gives for that placement.
+//
+// Where the left and right walls reflect alike at every frequency, the pair,
+// which stands symmetric about the centre line, makes the room symmetric
+// too: the right speaker's sum at a seat is the left speaker's at the seat
+// mirrored across the centre line. The seats of a search are themselves
+// symmetric (the main one on the centre line, a sofa's offsets in pairs), so
+// the left speaker's sums at the seats give the right speaker's as well, and
+// a placement costs half the sums. Its levels then agree with `muravel room`
+// to the last few bits only (about 1e-13 dB: the same images, added in
+// another order), not bit for bit.
 struct PlacementModel {
     RoomSize size;
     bool spreadingLoss = true;
     ImageLattice lattice;
     ImageGains gains;
     std::vector<double> wavenumber_per_m;
+    bool mirrored = false;  // the left and right walls' reflection factors are the same at every frequency
 
     size_t frequencies() const { return wavenumber_per_m.size(); }
 };

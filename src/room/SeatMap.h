@@ -14,8 +14,9 @@ namespace muravel::room {
 // A map of where to sit: every seat position of a grid over the floor, at
 // one height, scored with the speakers where they stand by the metric of the
 // placement search. Each level is the one `muravel room` gives for that seat,
-// and so each score the one `muravel place` gives for the same speakers and
-// seat, to the last bit.
+// to the last bit, and so each score the one `muravel place` gives for the
+// same speakers and seat (to rounding, about 1e-13 dB, where the side walls
+// absorb alike and the search takes one speaker's sums for the other's).
 
 // Within this distance of a speaker, seen from above, its direct sound
 // outweighs the room's reflections, so every position there scores well and

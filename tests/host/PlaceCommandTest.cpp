@@ -96,6 +96,12 @@ double deviation(const std::vector<double>& values) {
 
 } // namespace
 
+// The room's left and right walls absorb alike, so `place` takes the right
+// speaker's sums from the left one's at the mirrored seats: the same images
+// added in another order, which agrees with `room` to rounding (about
+// 1e-13 dB), not bit for bit.
+constexpr double kMirrorTolerance_db = 1e-9;
+
 TEST_F(PlaceCommand, EveryScoreIsThatOfMuravelRoomOnThePlacement) {
     host::PlaceCommandOptions options = smallOptions();
     options.csvPath = "-";
@@ -136,12 +142,12 @@ TEST_F(PlaceCommand, EveryScoreIsThatOfMuravelRoomOnThePlacement) {
             const auto low = std::min_element(levels[s].begin(), levels[s].end());
             const auto high = std::max_element(levels[s].begin(), levels[s].end());
             const size_t base = 5 + 4 * size_t(s - 1);
-            EXPECT_EQ(std::strtod(f[base].c_str(), nullptr), *low) << rows[r];
+            EXPECT_NEAR(std::strtod(f[base].c_str(), nullptr), *low, kMirrorTolerance_db) << rows[r];
             EXPECT_EQ(std::strtod(f[base + 1].c_str(), nullptr), frequencies[s][size_t(low - levels[s].begin())]);
-            EXPECT_EQ(std::strtod(f[base + 2].c_str(), nullptr), *high) << rows[r];
+            EXPECT_NEAR(std::strtod(f[base + 2].c_str(), nullptr), *high, kMirrorTolerance_db) << rows[r];
             EXPECT_EQ(std::strtod(f[base + 3].c_str(), nullptr), frequencies[s][size_t(high - levels[s].begin())]);
         }
-        EXPECT_EQ(std::strtod(f[4].c_str(), nullptr), sum / 3.0) << rows[r];
+        EXPECT_NEAR(std::strtod(f[4].c_str(), nullptr), sum / 3.0, kMirrorTolerance_db) << rows[r];
         (void)front, (void)apart, (void)height, (void)seat;
     }
 }

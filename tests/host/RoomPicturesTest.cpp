@@ -271,7 +271,11 @@ TEST(RoomPictures, ThePlanAndTheMapOpenInEveryFormat) {
     EXPECT_EQ(fileText(dir / "map.svg").rfind("<?xml", 0), 0u);
 }
 
-TEST(RoomPictures, TheSeatMapsScoresAreThoseOfPlaceBitForBit) {
+// The map sums each speaker at each seat as `muravel room` does; this room's
+// side walls absorb alike, so `place` takes the right speaker's sums from the
+// left one's at the mirrored seats, which agrees to rounding (about 1e-13 dB),
+// not bit for bit.
+TEST(RoomPictures, TheSeatMapsScoresAreThoseOfPlace) {
     TempDir dir;
     // The pair and seat height of a search, fixed; the map's centre line is
     // the search's seats.
@@ -309,7 +313,7 @@ TEST(RoomPictures, TheSeatMapsScoresAreThoseOfPlaceBitForBit) {
         if (cells[0] != "2") continue;
         const auto it = placeScore.find(cells[1]);
         if (it == placeScore.end()) continue;
-        EXPECT_EQ(cells[2], it->second) << "seat at y = " << cells[1];
+        EXPECT_NEAR(std::stod(cells[2]), std::stod(it->second), 1e-9) << "seat at y = " << cells[1];
         ++compared;
     }
     EXPECT_GE(compared, 40u);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "room/Materials.h"
@@ -38,25 +41,64 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 } // namespace
 
+// Where the left and right walls absorb alike the right speaker's sums come
+// from the left one's at the mirrored seats: the same images added in another
+// order, so the levels agree with the room's to rounding, not bit for bit.
+// Where they absorb differently each speaker is summed as the room sums it.
+constexpr double kMirrorTolerance_db = 1e-9;
+
 TEST(PlacementModel, EveryLevelIsTheRoomResponseOfThatPlacement) {
     const PlacementGrid grid = gridOf();
+    for (const bool alike : {true, false}) {
+        RoomSpec spec = roomOf(grid);
+        if (!alike) spec.absorption[size_t(Boundary::Right)] = findMaterial("plywood")->absorption;
+        const PlacementModel model = makePlacementModel(spec);
+        EXPECT_EQ(model.mirrored, alike);
+        const std::unique_ptr<PlacementLevels> levels = roomLevels(grid, model)();
+        const size_t nf = spec.frequencies_hz.size(), seats = 3;
+        std::vector<double> level(seats * nf);
+        double worst = 0.0;
+        // In grid order, so the speakers' images are kept between placements and
+        // made anew when the speakers move.
+        for (int64_t i = 0; i < placementCount(grid); ++i) {
+            const PairPlacement p = placementAt(grid, i);
+            levels->levels(p, level.data());
+            const auto speakers = speakersOf(grid, p);
+            spec.speakers.assign(speakers.begin(), speakers.end());
+            spec.seats = seatsOf(grid, p);
+            const RoomResponse response = computeRoomResponse(spec);
+            ASSERT_EQ(response.level_db.size(), level.size());
+            for (size_t k = 0; k < level.size(); ++k) {
+                if (alike)
+                    ASSERT_NEAR(level[k], response.level_db[k], kMirrorTolerance_db) << "placement " << i << ", value " << k;
+                else
+                    ASSERT_TRUE(sameBits(level[k], response.level_db[k])) << "placement " << i << ", value " << k;
+                worst = std::max(worst, std::fabs(level[k] - response.level_db[k]));
+            }
+        }
+        if (alike) std::printf("mirrored seats: at most %.2g dB from the room's levels\n", worst);
+    }
+}
+
+// A sofa whose seats are not mirror images of each other: the mirrored
+// seats the right speaker needs are summed for the left one too.
+TEST(PlacementModel, SeatsWithoutAMirrorAmongThemAreSummedAtTheMirror) {
+    PlacementGrid grid = gridOf();
+    grid.seatOffsets = {-0.6, 0.45};
     RoomSpec spec = roomOf(grid);
     const PlacementModel model = makePlacementModel(spec);
+    ASSERT_TRUE(model.mirrored);
     const std::unique_ptr<PlacementLevels> levels = roomLevels(grid, model)();
-    const size_t nf = spec.frequencies_hz.size(), seats = 3;
-    std::vector<double> level(seats * nf);
-    // In grid order, so the speakers' images are kept between placements and
-    // made anew when the speakers move.
-    for (int64_t i = 0; i < placementCount(grid); ++i) {
+    std::vector<double> level(3 * spec.frequencies_hz.size());
+    for (int64_t i = 0; i < placementCount(grid); i += 5) {
         const PairPlacement p = placementAt(grid, i);
         levels->levels(p, level.data());
         const auto speakers = speakersOf(grid, p);
         spec.speakers.assign(speakers.begin(), speakers.end());
         spec.seats = seatsOf(grid, p);
         const RoomResponse response = computeRoomResponse(spec);
-        ASSERT_EQ(response.level_db.size(), level.size());
         for (size_t k = 0; k < level.size(); ++k)
-            ASSERT_TRUE(sameBits(level[k], response.level_db[k])) << "placement " << i << ", value " << k;
+            ASSERT_NEAR(level[k], response.level_db[k], kMirrorTolerance_db) << "placement " << i << ", value " << k;
     }
 }
 
@@ -81,8 +123,8 @@ TEST(PlacementModel, TheSearchScoresTheRoomResponse) {
             std::vector<SeatExtremes> extremes(3);
             const double score =
                 placementScore(response.level_db.data(), 3, response.frequencies_hz.size(), metric, extremes.data());
-            EXPECT_TRUE(sameBits(p.score_db, score)) << placeMetricName(metric) << " placement " << p.index;
-            EXPECT_EQ(p.seats[2].lowest_db, extremes[2].lowest_db);
+            EXPECT_NEAR(p.score_db, score, kMirrorTolerance_db) << placeMetricName(metric) << " placement " << p.index;
+            EXPECT_NEAR(p.seats[2].lowest_db, extremes[2].lowest_db, kMirrorTolerance_db);
         }
     }
 }
