@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -96,18 +97,38 @@ SeatMapGrid seatMapGridOf(const RoomSize& room, const std::vector<Point>& speake
     return g;
 }
 
+std::optional<PairPlacement> searchPairOf(const RoomSize& room, const std::vector<Point>& speakers) {
+    if (speakers.size() != 2) return std::nullopt;
+    const Point& a = speakers[0];
+    const Point& b = speakers[1];
+    if (!(a.x_m < b.x_m) || a.y_m != b.y_m || a.z_m != b.z_m) return std::nullopt;
+    PlacementGrid g;
+    g.room = room;
+    const double centre_m = 0.5 * room.x_m;
+    // The spacing whose pair stands exactly where the speakers do, if any.
+    for (double apart_m : {b.x_m - a.x_m, 2.0 * (centre_m - a.x_m), 2.0 * (b.x_m - centre_m)}) {
+        const PairPlacement p{a.y_m, apart_m, a.z_m, 0.0};
+        const std::array<Point, 2> at = speakersOf(g, p);
+        if (at[0] == a && at[1] == b) return p;
+    }
+    return std::nullopt;
+}
+
 SeatMapResult scoreSeatMap(const SeatMapGrid& grid, const PlacementModel& model, PlaceMetric metric, unsigned jobs,
                            const SeatMapProgress& progress) {
     const std::vector<Point>& speakers = grid.speakers;
     const auto start = std::chrono::steady_clock::now();
-    const int64_t total = grid.size();
+    const int64_t total = grid.size(), nx = grid.across.count(), rows = grid.along.count();
     SeatMapResult result;
     result.score_db.assign(size_t(total), std::nan(""));
-    // The speakers' images are the same for every seat: placed once, shared.
-    std::vector<SourceImages> images(speakers.size());
-    for (size_t k = 0; k < speakers.size(); ++k) placeImages(model.lattice, model.size, speakers[k], images[k]);
+    const std::optional<PairPlacement> pair = searchPairOf(grid.room, speakers);
+    // Other speakers: their images are the same for every seat, placed once
+    // and shared.
+    std::vector<SourceImages> images(pair ? 0 : speakers.size());
+    for (size_t k = 0; k < images.size(); ++k) placeImages(model.lattice, model.size, speakers[k], images[k]);
+    const double centre_m = 0.5 * grid.room.x_m;
 
-    const unsigned threads = unsigned(std::clamp<int64_t>(jobs, 1, std::max<int64_t>(total, 1)));
+    const unsigned threads = unsigned(std::clamp<int64_t>(jobs, 1, std::max<int64_t>(rows, 1)));
     std::atomic<int64_t> next{0}, done{0};
     std::mutex mutex;
     std::condition_variable finished;
@@ -116,27 +137,61 @@ SeatMapResult scoreSeatMap(const SeatMapGrid& grid, const PlacementModel& model,
     auto work = [&] {
         try {
             const size_t nf = model.frequencies();
-            std::vector<double> re(nf), im(nf), level(nf);
-            for (int64_t i; (i = next.fetch_add(1)) < total;) {
-                const Point seat = grid.seatAt(i);
-                if (grid.keeps(i)) {
-                    // Term for term the sum of computeRoomResponse: each speaker
-                    // in turn into the seat, then the level.
-                    std::fill(re.begin(), re.end(), 0.0);
-                    std::fill(im.begin(), im.end(), 0.0);
-                    for (const SourceImages& source : images)
-                        addImagePressure(model.lattice, source, model.gains, model.wavenumber_per_m, seat,
-                                         model.spreadingLoss, std::span<double>(re), std::span<double>(im));
-                    for (size_t k = 0; k < nf; ++k) level[k] = 20.0 * std::log10(std::hypot(re[k], im[k]));
-                    SeatExtremes extremes;
-                    result.score_db[size_t(i)] = placementScore(level.data(), 1, nf, metric, &extremes);
+            std::vector<double> re(nf), im(nf), level;
+            SeatExtremes extremes;
+            for (int64_t row; (row = next.fetch_add(1)) < rows;) {
+                if (pair) {
+                    // A row of seats at once through the placement search's
+                    // own levels: the main seat on the centre line, the row's
+                    // positions beside it as a sofa's seats.
+                    PlacementGrid seats;
+                    seats.room = grid.room;
+                    seats.seatHeight = grid.seatHeight * grid.metresPerUnit;
+                    std::vector<int64_t> at;  // the position of each seat beside the main one
+                    int64_t onCentre = -1;
+                    for (int64_t i = row * nx; i < (row + 1) * nx; ++i) {
+                        if (!grid.keeps(i)) continue;
+                        const double x_m = grid.seatAt(i).x_m;
+                        if (x_m == centre_m) {
+                            onCentre = i;
+                            continue;
+                        }
+                        seats.seatOffsets.push_back(x_m - centre_m);
+                        at.push_back(i);
+                    }
+                    PairPlacement p = *pair;
+                    p.seatFront_m = grid.along.at(row) * grid.metresPerUnit;
+                    level.resize((1 + at.size()) * nf);
+                    roomLevels(seats, model)()->levels(p, level.data());
+                    if (onCentre >= 0)
+                        result.score_db[size_t(onCentre)] = placementScore(level.data(), 1, nf, metric, &extremes);
+                    for (size_t k = 0; k < at.size(); ++k)
+                        result.score_db[size_t(at[k])] =
+                            placementScore(level.data() + (1 + k) * nf, 1, nf, metric, &extremes);
+                    done.fetch_add(nx);
+                    continue;
                 }
-                done.fetch_add(1);
+                level.resize(nf);
+                for (int64_t i = row * nx; i < (row + 1) * nx; ++i) {
+                    if (grid.keeps(i)) {
+                        // Term for term the sum of computeRoomResponse: each
+                        // speaker in turn into the seat, then the level.
+                        const Point seat = grid.seatAt(i);
+                        std::fill(re.begin(), re.end(), 0.0);
+                        std::fill(im.begin(), im.end(), 0.0);
+                        for (const SourceImages& source : images)
+                            addImagePressure(model.lattice, source, model.gains, model.wavenumber_per_m, seat,
+                                             model.spreadingLoss, std::span<double>(re), std::span<double>(im));
+                        for (size_t k = 0; k < nf; ++k) level[k] = 20.0 * std::log10(std::hypot(re[k], im[k]));
+                        result.score_db[size_t(i)] = placementScore(level.data(), 1, nf, metric, &extremes);
+                    }
+                    done.fetch_add(1);
+                }
             }
         } catch (...) {
             std::lock_guard lock(mutex);
             if (!failure) failure = std::current_exception();
-            next.store(total);
+            next.store(rows);
         }
         std::lock_guard lock(mutex);
         if (--running == 0) finished.notify_all();

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,11 @@ namespace muravel::room {
 
 // A map of where to sit: every seat position of a grid over the floor, at
 // one height, scored with the speakers where they stand by the metric of the
-// placement search. Each level is the one `muravel room` gives for that seat,
-// to the last bit, and so each score the one `muravel place` gives for the
-// same speakers and seat (to rounding, about 1e-13 dB, where the side walls
-// absorb alike and the search takes one speaker's sums for the other's).
+// placement search. Speakers that are a pair of the search (searchPairOf)
+// are scored by the search's own levels, a row of seats at a time, so each
+// score on the centre line is the one `muravel place` gives for that pair
+// and seat, to the last bit; other speakers by the sum of `muravel room`,
+// term for term, so each score is that of room's levels at the seat.
 
 // Within this distance of a speaker, seen from above, its direct sound
 // outweighs the room's reflections, so every position there scores well and
@@ -60,6 +62,11 @@ struct SeatMapResult {
     std::chrono::steady_clock::duration elapsed{};
     unsigned threads = 0;
 };
+
+// The placement search's pair that stands exactly where two speakers do:
+// the same height and distance from the front wall, either side of the
+// centre line, the left one first; nullopt for any other speakers.
+std::optional<PairPlacement> searchPairOf(const RoomSize& room, const std::vector<Point>& speakers);
 
 // Called about ten times a second on the calling thread: positions done, of all.
 using SeatMapProgress =

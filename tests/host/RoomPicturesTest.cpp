@@ -271,58 +271,60 @@ TEST(RoomPictures, ThePlanAndTheMapOpenInEveryFormat) {
     EXPECT_EQ(fileText(dir / "map.svg").rfind("<?xml", 0), 0u);
 }
 
-// The map sums each speaker at each seat as `muravel room` does; this room's
-// side walls absorb alike, so `place` takes the right speaker's sums from the
-// left one's at the mirrored seats, which agrees to rounding (about 1e-13 dB),
-// not bit for bit.
-TEST(RoomPictures, TheSeatMapsScoresAreThoseOfPlace) {
-    TempDir dir;
-    // The pair and seat height of a search, fixed; the map's centre line is
-    // the search's seats.
-    const std::string room = " --size 4,5.5,2.5 --absorption floor=carpet --order 5 --points-per-octave 12";
-    const CommandRun map = runProgram("room" + room + " --pair 0.3,2.6,1.2 --seat 2,2.4,1 --seat-map " +
-                                      dir / "map.csv");
-    ASSERT_EQ(map.exitCode, 0) << map.output;
-    const CommandRun place = runProgram("place" + room + " --front 0.3 --apart 2.6 --height 1.2 --seat-front "
-                                        "0.2..5.3 --step 0.1 --seat-height 1 --angle 0..180 --csv -");
-    ASSERT_EQ(place.exitCode, 0) << place.output;
-    std::map<std::string, std::string> placeScore;  // seat_front -> score
-    {
-        std::istringstream in(place.output);
+// The map scores a pair of the search by the search's own levels, so its
+// scores on the centre line are place's to the last bit, whichever sum place
+// takes (in this room, whose side walls absorb alike, the left speaker's at
+// the mirrored seats for the right's); with unlike side walls as well.
+TEST(RoomPictures, TheSeatMapsScoresAreThoseOfPlaceBitForBit) {
+    for (const std::string absorption : {"floor=carpet", "floor=carpet,left=0.3"}) {
+        TempDir dir;
+        // The pair and seat height of a search, fixed; the map's centre line is
+        // the search's seats.
+        const std::string room = " --size 4,5.5,2.5 --absorption " + absorption + " --order 5 --points-per-octave 12";
+        const CommandRun map = runProgram("room" + room + " --pair 0.3,2.6,1.2 --seat 2,2.4,1 --seat-map " +
+                                          dir / "map.csv");
+        ASSERT_EQ(map.exitCode, 0) << map.output;
+        const CommandRun place = runProgram("place" + room + " --front 0.3 --apart 2.6 --height 1.2 --seat-front "
+                                            "0.2..5.3 --step 0.1 --seat-height 1 --angle 0..180 --csv -");
+        ASSERT_EQ(place.exitCode, 0) << place.output;
+        std::map<std::string, std::string> placeScore;  // seat_front -> score
+        {
+            std::istringstream in(place.output);
+            std::string line;
+            std::getline(in, line);
+            ASSERT_EQ(line.rfind("front,apart,height,seat_front,score", 0), 0u) << line;
+            while (std::getline(in, line)) {
+                std::vector<std::string> cells;
+                std::istringstream row(line);
+                for (std::string c; std::getline(row, c, ',');) cells.push_back(c);
+                placeScore[cells[3]] = cells[4];
+            }
+        }
+        std::istringstream in(fileText(dir / "map.csv"));
         std::string line;
         std::getline(in, line);
-        ASSERT_EQ(line.rfind("front,apart,height,seat_front,score", 0), 0u) << line;
+        EXPECT_EQ(line, "x,y,score");
+        size_t compared = 0, rows = 0;
         while (std::getline(in, line)) {
+            ++rows;
             std::vector<std::string> cells;
             std::istringstream row(line);
             for (std::string c; std::getline(row, c, ',');) cells.push_back(c);
-            placeScore[cells[3]] = cells[4];
+            ASSERT_EQ(cells.size(), 3u) << line;
+            if (cells[0] != "2") continue;
+            const auto it = placeScore.find(cells[1]);
+            if (it == placeScore.end()) continue;
+            EXPECT_EQ(cells[2], it->second) << absorption << ": seat at y = " << cells[1];
+            ++compared;
         }
+        EXPECT_GE(compared, 40u);
+        // Every position 0.2 m clear of the walls, but those within 0.5 m of a speaker.
+        size_t kept = 0;
+        for (int i = 2; i <= 38; ++i)
+            for (int j = 2; j <= 53; ++j)
+                kept += std::hypot(i / 10.0 - 0.7, j / 10.0 - 0.3) >= 0.5 && std::hypot(i / 10.0 - 3.3, j / 10.0 - 0.3) >= 0.5;
+        EXPECT_EQ(rows, kept);
     }
-    std::istringstream in(fileText(dir / "map.csv"));
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, "x,y,score");
-    size_t compared = 0, rows = 0;
-    while (std::getline(in, line)) {
-        ++rows;
-        std::vector<std::string> cells;
-        std::istringstream row(line);
-        for (std::string c; std::getline(row, c, ',');) cells.push_back(c);
-        ASSERT_EQ(cells.size(), 3u) << line;
-        if (cells[0] != "2") continue;
-        const auto it = placeScore.find(cells[1]);
-        if (it == placeScore.end()) continue;
-        EXPECT_NEAR(std::stod(cells[2]), std::stod(it->second), 1e-9) << "seat at y = " << cells[1];
-        ++compared;
-    }
-    EXPECT_GE(compared, 40u);
-    // Every position 0.2 m clear of the walls, but those within 0.5 m of a speaker.
-    size_t kept = 0;
-    for (int i = 2; i <= 38; ++i)
-        for (int j = 2; j <= 53; ++j)
-            kept += std::hypot(i / 10.0 - 0.7, j / 10.0 - 0.3) >= 0.5 && std::hypot(i / 10.0 - 3.3, j / 10.0 - 0.3) >= 0.5;
-    EXPECT_EQ(rows, kept);
 }
 
 TEST(RoomPictures, BadPictureOptionsExitWith2AndWriteNothing) {

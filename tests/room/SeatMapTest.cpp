@@ -73,35 +73,60 @@ TEST(SeatMap, AGridWithoutASeatSaysWhy) {
     EXPECT_NE(problem.find("of a speaker"), std::string::npos) << problem;
 }
 
-TEST(SeatMap, EachScoreIsTheOneOfTheRoomsResponseAtThatSeatOnAnyNumberOfThreads) {
-    const RoomSpec spec = smallRoom();
-    std::string problem;
-    const SeatMapGrid g = seatMapGridOf(spec.size, spec.speakers, 1.0, 0.4, 0.2, 1.0, problem);
-    ASSERT_EQ(problem, "");
-    const PlacementModel model = makePlacementModel(spec);
-    const SeatMapResult one = scoreSeatMap(g, model, PlaceMetric::StdDev, 1);
-    const SeatMapResult many = scoreSeatMap(g, model, PlaceMetric::StdDev, 7);
-    ASSERT_EQ(one.score_db.size(), size_t(g.size()));
-    int64_t kept = 0;
-    for (int64_t i = 0; i < g.size(); ++i) {
-        if (!g.keeps(i)) {
-            EXPECT_TRUE(std::isnan(one.score_db[size_t(i)]));
-            continue;
+// A pair of the placement search is scored by the search's own levels: on
+// the centre line the very score of a one-seat placement, bit for bit, and
+// everywhere the score of room's levels at the seat to far below a display's
+// resolution; other speakers by room's sum itself, bit for bit. On any
+// number of threads alike.
+TEST(SeatMap, EachScoreIsThePlacementSearchsOrTheRoomsAtThatSeatOnAnyNumberOfThreads) {
+    for (const bool pair : {true, false}) {
+        RoomSpec spec = smallRoom();
+        if (!pair) spec.speakers.push_back({1.1, 5.0, 0.4});  // a third speaker: no pair of the search
+        std::string problem;
+        const SeatMapGrid g = seatMapGridOf(spec.size, spec.speakers, 1.0, 0.4, 0.2, 1.0, problem);
+        ASSERT_EQ(problem, "");
+        EXPECT_EQ(searchPairOf(spec.size, spec.speakers).has_value(), pair);
+        const PlacementModel model = makePlacementModel(spec);
+        const SeatMapResult one = scoreSeatMap(g, model, PlaceMetric::StdDev, 1);
+        const SeatMapResult many = scoreSeatMap(g, model, PlaceMetric::StdDev, 7);
+        ASSERT_EQ(one.score_db.size(), size_t(g.size()));
+        int64_t kept = 0, onCentre = 0;
+        for (int64_t i = 0; i < g.size(); ++i) {
+            EXPECT_EQ(std::isnan(one.score_db[size_t(i)]), !g.keeps(i)) << i;
+            if (!g.keeps(i)) continue;
+            ++kept;
+            EXPECT_EQ(many.score_db[size_t(i)], one.score_db[size_t(i)]) << i;
+            RoomSpec seat = spec;
+            seat.seats = {g.seatAt(i)};
+            const RoomResponse r = computeRoomResponse(seat);
+            SeatExtremes extremes;
+            const size_t nf = r.frequencies_hz.size();
+            const double room = placementScore(r.level_db.data(), 1, nf, PlaceMetric::StdDev, &extremes);
+            if (!pair) {
+                EXPECT_EQ(one.score_db[size_t(i)], room) << i;
+                continue;
+            }
+            EXPECT_NEAR(one.score_db[size_t(i)], room, 1e-9) << i;
+            if (g.seatAt(i).x_m != 2.0) continue;
+            // The search's placement of that pair with its one seat here.
+            ++onCentre;
+            PlacementGrid search;
+            search.room = spec.size;
+            search.seatHeight = 1.0;
+            PairPlacement p = *searchPairOf(spec.size, spec.speakers);
+            p.seatFront_m = g.seatAt(i).y_m;
+            std::vector<double> level(nf);
+            roomLevels(search, model)()->levels(p, level.data());
+            EXPECT_EQ(one.score_db[size_t(i)], placementScore(level.data(), 1, nf, PlaceMetric::StdDev, &extremes)) << i;
         }
-        ++kept;
-        RoomSpec seat = spec;
-        seat.seats = {g.seatAt(i)};
-        const RoomResponse r = computeRoomResponse(seat);
-        SeatExtremes extremes;
-        const double want = placementScore(r.level_db.data(), 1, r.frequencies_hz.size(), PlaceMetric::StdDev, &extremes);
-        EXPECT_EQ(one.score_db[size_t(i)], want) << i;
-        EXPECT_EQ(many.score_db[size_t(i)], want) << i;
+        EXPECT_GT(kept, 20);
+        EXPECT_EQ(onCentre > 0, pair);
+        ASSERT_GE(one.best, 0);
+        EXPECT_EQ(one.best, many.best);
+        for (double s : one.score_db) {
+            if (!std::isnan(s)) {
+                EXPECT_LE(one.score_db[size_t(one.best)], s);
+            }
+        }
     }
-    EXPECT_GT(kept, 20);
-    ASSERT_GE(one.best, 0);
-    EXPECT_EQ(one.best, many.best);
-    for (double s : one.score_db)
-        if (!std::isnan(s)) {
-            EXPECT_LE(one.score_db[size_t(one.best)], s);
-        }
 }
