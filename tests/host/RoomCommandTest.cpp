@@ -512,3 +512,40 @@ TEST(RoomCommand, ARoomFromStandardInputIsReadOnceForTheComparedRoomToo) {
     ASSERT_EQ(fromInput.exitCode, 0) << fromInput.output;
     EXPECT_EQ(fileText("input.png"), fileText("file.png"));
 }
+
+// --explain lists the lowest modes of each kind and counts the rest, in
+// bounded memory for any band and room: the whole audible band, a hall 300 m
+// on a side.
+TEST(RoomCommand, ExplainListsTheLowestModesAndCountsTheRest) {
+    // The counts of a plain triple loop over every (nx, ny, nz) of the band.
+    const struct {
+        std::string args;
+        const char* counts[3];
+        const char* more;
+    } cases[] = {
+        {"--size 5,6,2.7 --band 20..20000 --points-per-octave 1",
+         {"axial (817, the lowest 100 listed):", "tangential (166359, the lowest 100 listed):",
+          "oblique (8944594, the lowest 100 listed):"},
+         "  and 8944494 more up to 10240.0 Hz\n"},
+        {"--size 300,300,300 --order 2",
+         {"axial (1437, the lowest 100 listed):", "tangential (616518, the lowest 100 listed):",
+          "oblique (70485324, the lowest 100 listed):"},
+         "  and 70485224 more up to 293.4 Hz\n"},
+    };
+    for (const auto& c : cases) {
+        const int status =
+            std::system(("{ " + addressSpaceLimit(100000) + MURAVEL_BINARY + " room " + c.args +
+                         " --speaker 1,1,1 --seat 2,3,1 --explain; } >explain.txt 2>&1")
+                            .c_str());
+        const std::string out = fileText("explain.txt");
+        std::filesystem::remove("explain.txt");
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.args << "\n" << out;
+        size_t listed = 0;
+        for (const char* count : c.counts) EXPECT_NE(out.find(count), std::string::npos) << c.args << "\n" << count;
+        for (const std::string& line : linesOf(out))
+            if (line.rfind("  ", 0) == 0)
+                for (size_t at = line.find(" Hz ("); at != std::string::npos; at = line.find(" Hz (", at + 1)) ++listed;
+        EXPECT_EQ(listed, 300u) << out;
+        EXPECT_NE(out.find(c.more), std::string::npos) << out;
+    }
+}

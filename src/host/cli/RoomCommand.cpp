@@ -61,6 +61,14 @@ std::string boundariesOf(const room::EarlyReflection& r) {
     return text;
 }
 
+// A count of modes: the number itself, or an estimate to three figures.
+std::string modeCountText(const room::ModeCount& count) {
+    if (count.exact) return std::to_string(std::llround(count.count));
+    char text[40];
+    std::snprintf(text, sizeof text, "about %.3g", count.count);
+    return text;
+}
+
 // Progress on standard error while a long response is computed, on a
 // terminal only, once it has taken a second.
 class Progress {
@@ -114,21 +122,28 @@ void writeRoomTable(std::ostream& out, const room::RoomSpec& spec, const room::R
 
 void writeRoomExplanation(std::ostream& out, const room::RoomSpec& spec, room::LengthUnit unit) {
     const double lo = spec.frequencies_hz.front(), hi = spec.frequencies_hz.back();
-    const std::vector<room::RoomMode> modes = room::roomModes(spec.size, spec.speedOfSound_mps, lo, hi);
+    const room::ModeSurvey modes = room::surveyModes(spec.size, spec.speedOfSound_mps, lo, hi);
     out << "Room " << room::tapeLength(spec.size.x_m, unit) << " x " << room::tapeLength(spec.size.y_m, unit) << " x "
         << room::tapeLengthWithUnit(spec.size.z_m, unit) << "; modes from " << fixed(lo, 1) << " to " << fixed(hi, 1)
         << " Hz (n half waves across, along, up):\n\n";
     for (room::ModeKind kind : {room::ModeKind::Axial, room::ModeKind::Tangential, room::ModeKind::Oblique}) {
-        size_t count = 0;
-        for (const room::RoomMode& m : modes) count += m.kind == kind;
-        out << kindName(kind) << " (" << count << "):";
-        if (count == 0) out << " none";
+        const room::ModeCount& count = modes.count[size_t(kind)];
+        size_t listed = 0;
+        for (const room::RoomMode& m : modes.lowest) listed += m.kind == kind;
+        out << kindName(kind) << " (" << modeCountText(count);
+        if (!modes.listed[size_t(kind)]) out << ", too many to list";
+        else if (double(listed) < count.count) out << ", the lowest " << listed << " listed";
+        out << "):";
+        if (count.count == 0.0) out << " none";
         size_t column = 0;
-        for (const room::RoomMode& m : modes) {
+        for (const room::RoomMode& m : modes.lowest) {
             if (m.kind != kind) continue;
             out << (column++ % 5 == 0 ? "\n  " : "  ") << padLeft(fixed(m.frequency_hz, 1), 6) << " Hz ("
                 << m.nx << "," << m.ny << "," << m.nz << ")";
         }
+        if (listed > 0 && double(listed) < count.count)
+            out << "\n  and " << modeCountText({count.count - double(listed), count.exact}) << " more up to "
+                << fixed(hi, 1) << " Hz";
         out << "\n";
     }
     // Reflections ranked by their strength at the band's middle, where the
@@ -390,8 +405,10 @@ void addRoomCommand(CLI::App& app) {
                       "Show the graph in the terminal as the interactive program does; M leaves it, P prints it as "
                       "MURAVPR.INI sets the printer up");
     command->add_flag("--explain", options->explain,
-                      "List the room's axial, tangential and oblique modes in the band, and for each seat the "
-                      "strongest reflections of order 1 and 2: their path difference and first cancellation");
+                      "List the room's axial, tangential and oblique modes in the band (the lowest " +
+                          std::to_string(room::kMostModesListed) +
+                          " of each kind, the rest counted), and for each seat the strongest reflections of order 1 "
+                          "and 2: their path difference and first cancellation");
     command->add_option("--compare", options->compare,
                         "Draw a second room over the first on the graph, in yellow (dashed in the two-colour "
                         "modes): pair=FRONT,APART,HEIGHT or speaker=x,y,z (its speakers), seat=x,y,z (its seats), "
