@@ -1,4 +1,5 @@
 #include "room/PlacementModel.h"
+#include "room/PressureLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,7 +64,7 @@ public:
                     im_[s * nf + f] = leftIm_[s * nf + f] + leftIm_[mirrorOf_[s] * nf + f];
                 }
         }
-        for (size_t i = 0; i < re_.size(); ++i) level_db[i] = 20.0 * std::log10(std::hypot(re_[i], im_[i]));
+        for (size_t i = 0; i < re_.size(); ++i) level_db[i] = pressureLevel_db(re_[i], im_[i]);
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "room/RoomResponse.h"
+#include "room/PressureLevel.h"
 
 #include <cmath>
 #include <sstream>
@@ -121,8 +122,10 @@ RoomResponse computeRoomResponse(const RoomSpec& spec, const ResponseProgress& p
     RoomResponse response;
     response.frequencies_hz = spec.frequencies_hz;
     response.seatCount = spec.seats.size();
-    response.level_db.resize(re.size());
-    for (size_t i = 0; i < re.size(); ++i) response.level_db[i] = 20.0 * std::log10(std::hypot(re[i], im[i]));
+    // The levels in place of the real parts: no third copy of the response.
+    for (size_t i = 0; i < re.size(); ++i) re[i] = pressureLevel_db(re[i], im[i]);
+    std::vector<double>().swap(im);
+    response.level_db = std::move(re);
     return response;
 }
 

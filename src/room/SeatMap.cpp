@@ -1,4 +1,5 @@
 #include "room/SeatMap.h"
+#include "room/PressureLevel.h"
 
 #include <atomic>
 #include <cmath>
@@ -182,7 +183,7 @@ SeatMapResult scoreSeatMap(const SeatMapGrid& grid, const PlacementModel& model,
                         for (const SourceImages& source : images)
                             addImagePressure(model.lattice, source, model.gains, model.wavenumber_per_m, seat,
                                              model.spreadingLoss, std::span<double>(re), std::span<double>(im));
-                        for (size_t k = 0; k < nf; ++k) level[k] = 20.0 * std::log10(std::hypot(re[k], im[k]));
+                        for (size_t k = 0; k < nf; ++k) level[k] = pressureLevel_db(re[k], im[k]);
                         result.score_db[size_t(i)] = placementScore(level.data(), 1, nf, metric, &extremes);
                     }
                     done.fetch_add(1);
