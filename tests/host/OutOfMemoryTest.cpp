@@ -94,6 +94,19 @@ private:
     fs::path dir_;
 };
 
+// The smallest limit, in KB, under which the program itself starts: below it
+// the system cannot even load the program and its libraries, so what a limit
+// leaves for the commands depends on what the build links. Searched once, in
+// 250 KB steps, with the program asked only for its version.
+long smallestLimitTheProgramStartsUnder() {
+    static const long smallest = [] {
+        for (long kb = 4000; kb <= 64000; kb += 250)
+            if (runWithin(kb, "--version").output.rfind("muravel", 0) == 0) return kb;
+        return 64000L;
+    }();
+    return smallest;
+}
+
 // The message that ends a command out of memory.
 std::string outOfMemory(const Command& command) {
     return (command.name.empty() ? "muravel" : "muravel " + command.name) + ": not enough memory\n";
@@ -102,11 +115,13 @@ std::string outOfMemory(const Command& command) {
 TEST(OutOfMemory, EveryCommandEndsWithTheMessageAtTheSmallestLimit) {
     if (!kAddressSpaceLimitsWork) GTEST_SKIP() << "an address-space limit cannot hold this build";
     Scratch scratch;
+    const long smallest = smallestLimitTheProgramStartsUnder();
     for (const Command& command : commands()) {
         const std::string arguments = scratch.argumentsOf(command);
-        SCOPED_TRACE(arguments);
-        // "ulimit -v 9000" runs it out of memory before any command starts.
-        const CommandRun run = runWithin(9000, arguments);
+        SCOPED_TRACE(arguments + " under ulimit -v " + std::to_string(smallest));
+        // The smallest limit the program starts under runs it out of memory
+        // before any command starts.
+        const CommandRun run = runWithin(smallest, arguments);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.output, outOfMemory(command));
         EXPECT_EQ(contentsOf(scratch.dir() / "out"), kOld);
@@ -126,7 +141,9 @@ TEST(OutOfMemory, EveryLimitOnTheWayEndsWithTheOutputWholeOrTheMessage) {
         ASSERT_EQ(unbounded.exitCode, 0) << arguments << '\n' << unbounded.output;
         const std::string finished = contentsOf(scratch.dir() / "out");
         bool ranOut = false, finishedUnderALimit = false;
-        for (long kb = 9000; kb <= 40000 && !finishedUnderALimit; kb += kb < 16000 ? 50 : 3000) {
+        const long smallest = kAddressSpaceLimitsWork ? smallestLimitTheProgramStartsUnder() : 9000;
+        for (long kb = smallest; kb <= smallest + 31000 && !finishedUnderALimit;
+             kb += kb < smallest + 7000 ? 50 : 3000) {
             SCOPED_TRACE(arguments + " under ulimit -v " + std::to_string(kb));
             std::ofstream(scratch.dir() / "out") << kOld;
             const CommandRun run = runWithin(kb, arguments);
