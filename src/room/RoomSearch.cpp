@@ -109,7 +109,11 @@ SearchSummary searchRoom(const RoomSearch& search, const PlacementLevelsFactory&
     unsigned running = threads;
     bool stop = false;
     std::exception_ptr failure;
+    // The progress counts the placements scored of those the rules keep: one
+    // left out costs next to nothing, and they crowd some parts of the grid,
+    // so a count of the grid's positions would run ahead of the work.
     std::atomic<int64_t> done{0};
+    const int64_t kept = onProgress ? countLeftOut(grid)[size_t(LeftOut::None)] : 0;
     std::vector<ThreadResult> results(threads, ThreadResult(search.top));
 
     // Every thread's levels are made here, before any starts: memory that
@@ -158,9 +162,13 @@ SearchSummary searchRoom(const RoomSearch& search, const PlacementLevelsFactory&
                     }
                 }
                 std::vector<ScoredPlacement> rows;
+                int64_t scored = 0;
                 for (int64_t i = first; i < end; ++i)
-                    if (score(i, *levelsOf[thread], result, level, current) && streaming) rows.push_back(current);
-                done.fetch_add(end - first, std::memory_order_relaxed);
+                    if (score(i, *levelsOf[thread], result, level, current)) {
+                        ++scored;
+                        if (streaming) rows.push_back(current);
+                    }
+                done.fetch_add(scored, std::memory_order_relaxed);
                 if (streaming) {
                     const std::lock_guard lock(mutex);
                     Slot& slot = ring[size_t(chunk % window)];
@@ -185,7 +193,7 @@ SearchSummary searchRoom(const RoomSearch& search, const PlacementLevelsFactory&
         const auto now = std::chrono::steady_clock::now();
         if (!onProgress || now - lastShown < std::chrono::milliseconds(100)) return;
         lastShown = now;
-        onProgress(done.load(std::memory_order_relaxed), total, now - start);
+        onProgress(done.load(std::memory_order_relaxed), kept, now - start);
     };
 
     // A thread the system cannot start (its limit of threads or of memory
@@ -206,7 +214,8 @@ SearchSummary searchRoom(const RoomSearch& search, const PlacementLevelsFactory&
         ScoredPlacement current;
         current.seats.resize(seats);
         for (int64_t i = 0; i < total; ++i) {
-            if (score(i, *levelsOf[0], results[0], level, current) && streaming) sink(current);
+            if (!score(i, *levelsOf[0], results[0], level, current)) continue;
+            if (streaming) sink(current);
             done.fetch_add(1, std::memory_order_relaxed);
             progress();
         }
@@ -247,7 +256,7 @@ SearchSummary searchRoom(const RoomSearch& search, const PlacementLevelsFactory&
     }
     for (std::thread& t : pool) t.join();
     if (failure) std::rethrow_exception(failure);
-    if (onProgress) onProgress(total, total, std::chrono::steady_clock::now() - start);
+    if (onProgress) onProgress(kept, kept, std::chrono::steady_clock::now() - start);
 
     SearchSummary summary;
     summary.gridSize = total;

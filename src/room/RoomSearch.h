@@ -63,8 +63,8 @@ struct SearchSummary {
 // the grid; what it is handed is valid during the call only.
 using PlacementSink = std::function<void(const ScoredPlacement&)>;
 // Called on the searching thread about ten times a second while the search
-// runs, with the grid's placements done (left out ones too), of all, and the
-// time since the start.
+// runs, with the placements scored so far, of all those the rules keep (what
+// the work is; one left out costs nothing), and the time since the start.
 using RoomSearchProgress =
     std::function<void(int64_t done, int64_t total, std::chrono::steady_clock::duration elapsed)>;
 

@@ -158,13 +158,20 @@ TEST(RoomSearch, AFailingSinkStopsTheSearch) {
     EXPECT_EQ(rows, 10);
 }
 
-TEST(RoomSearch, ProgressEndsAtTheWholeGrid) {
+// The progress counts the placements scored of all those the rules keep: a
+// run of placements left out, nothing to work out, does not move it.
+TEST(RoomSearch, ProgressCountsThePlacementsScoredOfThoseKept) {
     const RoomSearch search = searchOf(smallGrid(), 5);
-    int64_t lastDone = -1, lastTotal = -1;
-    searchRoom(search, fake(), 3, {}, [&](int64_t done, int64_t total, auto) {
-        EXPECT_GE(done, lastDone);
-        lastDone = done, lastTotal = total;
-    });
-    EXPECT_EQ(lastDone, placementCount(search.grid));
-    EXPECT_EQ(lastTotal, placementCount(search.grid));
+    const int64_t kept = countLeftOut(search.grid)[size_t(LeftOut::None)];
+    ASSERT_LT(kept, placementCount(search.grid) / 2);
+    for (unsigned jobs : {1u, 3u}) {
+        int64_t lastDone = -1, lastTotal = -1;
+        searchRoom(search, fake(), jobs, {}, [&](int64_t done, int64_t total, auto) {
+            EXPECT_GE(done, lastDone);
+            EXPECT_LE(done, total);
+            lastDone = done, lastTotal = total;
+        });
+        EXPECT_EQ(lastDone, kept) << jobs;
+        EXPECT_EQ(lastTotal, kept) << jobs;
+    }
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/cli/ProgressBar.h"
 #include "model/PlacementSearch.h"
 
 namespace muravel::host {
@@ -60,20 +61,6 @@ std::string placementCsvHeader(const model::PlacementSearch& search);
 // shortest text that reads back as the same single-precision value.
 void appendPlacementCsv(std::string& text, const model::PlacementSearch& search, const model::SweepGrid& band,
                         int64_t index, const model::BandSpread& spread);
-
-// The search's progress on standard error, on one line redrawn in place:
-// shown only when enabled (standard error is a terminal) and once the search
-// has run a second, so a quick search leaves no trace; wiped at the end.
-class ProgressBar {
-public:
-    ProgressBar(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
-    void update(int64_t done, int64_t total, std::chrono::steady_clock::duration elapsed);
-
-private:
-    std::ostream& err_;
-    bool enabled_;
-    bool shown_ = false;
-};
 
 // Runs the command: 0 on success, 2 for a bad option, 1 when an output
 // cannot be written. Messages go to err; with progressOnErr (standard error

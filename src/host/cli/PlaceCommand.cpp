@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "host/cli/ProgressBar.h"
 #include "host/cli/TextColumns.h"
 #include "host/OutputFile.h"
 #include "host/cli/Commands.h"

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "host/cli/ProgressBar.h"
 #include "host/cli/TextColumns.h"
 #include "host/OutputFile.h"
 #include "image/PngWriter.h"
@@ -68,29 +69,6 @@ std::string modeCountText(const room::ModeCount& count) {
     std::snprintf(text, sizeof text, "about %.3g", count.count);
     return text;
 }
-
-// Progress on standard error while a long response is computed, on a
-// terminal only, once it has taken a second.
-class Progress {
-public:
-    explicit Progress(std::ostream& err) : err_(err), onTerminal_(isatty(STDERR_FILENO) == 1) {}
-    ~Progress() {
-        if (shown_) err_ << "\r" << std::string(40, ' ') << "\r" << std::flush;
-    }
-    void operator()(size_t done, size_t total) {
-        if (!onTerminal_) return;
-        const auto elapsed = std::chrono::steady_clock::now() - start_;
-        if (elapsed < std::chrono::seconds(1) && !shown_) return;
-        shown_ = true;
-        err_ << "\rmuravel room: " << done << " of " << total << " speaker-seat pairs" << std::flush;
-    }
-
-private:
-    std::ostream& err_;
-    bool onTerminal_;
-    bool shown_ = false;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
 
 } // namespace
 
@@ -308,8 +286,11 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
                               pictures.plot.plotPath || (!options.explain && !options.savePath && !pictureOnly);
         room::RoomResponse response;
         if (computes) {
-            Progress progress(err);
-            response = room::computeRoomResponse(spec, [&](size_t done, size_t total) { progress(done, total); });
+            ProgressBar bar(err, isatty(STDERR_FILENO) == 1, "speaker-seat pairs");
+            const auto start = std::chrono::steady_clock::now();
+            response = room::computeRoomResponse(spec, [&](size_t done, size_t total) {
+                bar.update(int64_t(done), int64_t(total), std::chrono::steady_clock::now() - start);
+            });
         }
         if (options.csvPath) {
             room::RoomResponse smoothed;
