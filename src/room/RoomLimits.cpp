@@ -61,10 +61,6 @@ std::optional<std::string> checkRoomLimits(const RoomSpec& spec) {
                std::to_string(kMostSpeakers);
     if (spec.seats.size() > kMostSeats)
         return std::to_string(spec.seats.size()) + " seats: one room takes at most " + std::to_string(kMostSeats);
-    if (spec.frequencies_hz.size() > kMostFrequencies)
-        return "the band holds " + std::to_string(spec.frequencies_hz.size()) +
-               " frequencies: at most " + std::to_string(kMostFrequencies) +
-               " are computed; narrow the band or take fewer points per octave";
     static const char* const sizeNames[] = {"width", "length", "height"};
     for (size_t axis = 0; axis < kAxisCount; ++axis)
         if (!(spec.size[axis] <= kLargestSize_m))
@@ -76,6 +72,10 @@ std::optional<std::string> checkRoomLimits(const RoomSpec& spec) {
     if (!(spec.speedOfSound_mps >= kSlowestSound_mps && spec.speedOfSound_mps <= kFastestSound_mps))
         return "the speed of sound " + numberText(spec.speedOfSound_mps) + " m/s is outside " +
                numberText(kSlowestSound_mps) + " to " + numberText(kFastestSound_mps) + " m/s";
+    if (spec.frequencies_hz.size() > kMostFrequencies)
+        return "the band holds " + std::to_string(spec.frequencies_hz.size()) +
+               " frequencies: at most " + std::to_string(kMostFrequencies) +
+               " are computed; narrow the band or take fewer points per octave";
     for (size_t s = 0; s < spec.seats.size(); ++s) {
         const std::string seat = "seat " + std::to_string(s + 1);
         if (boundaryDistance_m(spec.size, spec.seats[s]) < kNearestSeat_m)

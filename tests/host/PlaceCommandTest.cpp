@@ -470,11 +470,16 @@ TEST_F(PlaceCommand, ALimitOfMemoryMeansFewerThreadsOrAMessageAndNothingLeftBesi
     EXPECT_EQ(namesIn(dir_), (std::vector<std::string>{"p.csv", "stderr", "stdout"}));
 
     if (!kAddressSpaceLimitsWork) GTEST_SKIP() << "memory cannot run out under a limit in this build";
+    // 5 MB above the least the program starts in (which grows with the
+    // libraries it links): enough to read the options, not for the images
+    // and gains of order 60 on so dense a band.
+    long smallest = 4000;
+    while (smallest < 64000 && limited(smallest, "--version").code != 0) smallest += 250;
     for (const char* output : {" --csv p.csv", " --csv p.csv --top 3", ""}) {
         std::ofstream(csv) << "the old file\n";
         std::string dense = kSmallPlaceOfAnyOrder;
         dense.replace(dense.find("--points-per-octave 12"), 22, "--points-per-octave 1000");
-        const LimitedRun out = limited(16000, dense + " --order 60 --jobs 15" + output);
+        const LimitedRun out = limited(smallest + 5000, dense + " --order 60 --jobs 15" + output);
         EXPECT_EQ(out.code, 1) << output << ": " << out.err;
         const std::string best = std::string(output).find("--top") != std::string::npos ? "3" : "10";
         EXPECT_EQ(out.err, "muravel place: not enough memory to search at image order 60 on 15 threads, keeping the "
