@@ -20,6 +20,9 @@ std::string roomFileInput(FuzzInput input);
 std::string renderPrintInput(FuzzInput input);
 std::string terminalRepliesInput(FuzzInput input);
 std::string commandLineInput(FuzzInput input);
+std::string pngWriterInput(FuzzInput input);
+std::string webKeysInput(FuzzInput input);
+std::string windowInput(FuzzInput input);
 // These run commands as their command lines give them, in the current
 // directory, with files of their own there.
 std::string roomCommandInput(FuzzInput input);

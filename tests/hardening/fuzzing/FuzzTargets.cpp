@@ -5,7 +5,7 @@
 namespace muravel::hardening {
 
 std::span<const FuzzTarget> fuzzTargets() {
-    static const std::array<FuzzTarget, 13> targets{{
+    static const std::array<FuzzTarget, 16> targets{{
         {"key_decoder", keyDecoderInput},
         {"read_number", readNumberInput},
         {"settings_file", settingsFileInput},
@@ -19,6 +19,9 @@ std::span<const FuzzTarget> fuzzTargets() {
         {"room_command", roomCommandInput},
         {"place_command", placeCommandInput},
         {"cli_argv", cliArgvInput},
+        {"png_writer", pngWriterInput},
+        {"web_keys", webKeysInput},
+        {"window_input", windowInput},
     }};
     return targets;
 }
