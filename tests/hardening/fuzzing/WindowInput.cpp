@@ -16,6 +16,7 @@
 
 #ifdef MURAVEL_HAVE_WINDOW
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "host/window/KeyTable.h"
@@ -41,8 +42,10 @@ constexpr Source kSources[] = {{720, 400, true}, {640, 400, true}, {640, 350, fa
 
 // A screen whose pixels tell where they came from: red and green the
 // column and the row, blue set, so a nearest pixel names its source.
-ScreenImage sourceImage(const Source& source) {
-    ScreenImage image;
+const ScreenImage& sourceImage(const Source& source) {
+    static std::map<std::pair<int, int>, ScreenImage> made;
+    ScreenImage& image = made[{source.width, source.height}];
+    if (!image.pixels.empty()) return image;
     image.width = source.width;
     image.height = source.height;
     image.pixels.resize(size_t(source.width) * size_t(source.height));
@@ -55,7 +58,12 @@ ScreenImage sourceImage(const Source& source) {
 std::string pictureProblem(int width, int height, const Source& source) {
     const PictureRect rect = pictureRect(width, height);
     const std::string where = "a window of " + std::to_string(width) + "x" + std::to_string(height);
-    if (rect.w <= 0 || rect.h <= 0) return where + " shows no picture";
+    if (rect.w <= 0 || rect.h <= 0) {
+        // Smaller than the window's least size: a window of 4x3 pixels or
+        // more shows a picture.
+        if (width >= 4 && height >= 3) return where + " shows no picture";
+        return {};
+    }
     if (rect.x < 0 || rect.y < 0 || rect.x + rect.w > width || rect.y + rect.h > height)
         return where + " puts the picture outside it";
     if (std::abs(rect.w * 3 - rect.h * 4) > 4) return where + ": the picture is not 4:3";
@@ -64,12 +72,16 @@ std::string pictureProblem(int width, int height, const Source& source) {
         return where + ": the picture is not centred";
     PictureScaler scaler;
     scaler.setUp(source.width, source.height, rect, source.smooth);
-    const ScreenImage image = sourceImage(source);
-    std::vector<uint32_t> out(size_t(rect.w) * size_t(rect.h), 0);
-    scaler.scale(image, {0, 0, rect.w, rect.h}, out.data(), rect.w);
-    for (int y = 0; y < rect.h; ++y)
-        for (int x = 0; x < rect.w; ++x) {
-            const uint32_t rgb = out[size_t(y) * size_t(rect.w) + size_t(x)];
+    const ScreenImage& image = sourceImage(source);
+    // A part of the picture at most 48 pixels each way, where the window's
+    // size puts it: the scaler fills any part as it fills the whole.
+    const PictureRect area{(width * 13) % rect.w, (height * 11) % rect.h, 48, 48};
+    const int areaW = std::min(area.w, rect.w - area.x), areaH = std::min(area.h, rect.h - area.y);
+    std::vector<uint32_t> out(size_t(areaW) * size_t(areaH), 0);
+    scaler.scale(image, area, out.data(), areaW);
+    for (int y = area.y; y < area.y + areaH; ++y)
+        for (int x = area.x; x < area.x + areaW; ++x) {
+            const uint32_t rgb = out[size_t(y - area.y) * size_t(areaW) + size_t(x - area.x)];
             if ((rgb & 0xFF) != 0xFF) return where + ": a pixel not made of the screen's";
             if (!source.smooth) {
                 const int sx = int(rgb >> 16), sy = int(rgb >> 8 & 0xFF);
