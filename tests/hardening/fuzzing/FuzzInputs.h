@@ -28,6 +28,7 @@ std::string windowInput(FuzzInput input);
 std::string roomCommandInput(FuzzInput input);
 std::string placeCommandInput(FuzzInput input);
 std::string cliArgvInput(FuzzInput input);
+std::string printerEnvInput(FuzzInput input);
 // These run in the current directory, whose MURAVPR.INI they replace; the
 // last puts this process's standard input and output on a pseudo-terminal
 // for the length of the run.

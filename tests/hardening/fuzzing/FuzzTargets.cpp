@@ -5,7 +5,7 @@
 namespace muravel::hardening {
 
 std::span<const FuzzTarget> fuzzTargets() {
-    static const std::array<FuzzTarget, 16> targets{{
+    static const std::array<FuzzTarget, 17> targets{{
         {"key_decoder", keyDecoderInput},
         {"read_number", readNumberInput},
         {"settings_file", settingsFileInput},
@@ -22,6 +22,7 @@ std::span<const FuzzTarget> fuzzTargets() {
         {"png_writer", pngWriterInput},
         {"web_keys", webKeysInput},
         {"window_input", windowInput},
+        {"printer_env", printerEnvInput},
     }};
     return targets;
 }
