@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,6 +37,14 @@ inline std::string leftBehind(const TerminalState& state) {
 class TerminalStream {
 public:
     TerminalStream(int rows = 25, int columns = 80) : rows_(rows), columns_(columns) {}
+
+    // The terminal took another size: the cursor may go as far as the
+    // largest it has had, since what the program wrote before it saw the
+    // change is for the size it knew.
+    void resized(int rows, int columns) {
+        rows_ = std::max(rows_, rows);
+        columns_ = std::max(columns_, columns);
+    }
 
     void feed(std::string_view bytes) {
         for (const char c : bytes) {

@@ -20,18 +20,30 @@
 //                    kitty itself (TERM=xterm-kitty)
 //          bits 2-3  its size: 80x25, 80x24, 100x30 or 132x43
 //          bit 4     a printer that is ready, else none
+//          bit 5     events: the byte after the header is their count (up to
+//                    16), each three bytes: the number of bytes typed before
+//                    it (two bytes) and what it is: the terminal resized to
+//                    one of a list of sizes (80x24 and larger, and smaller
+//                    ones down to 1x1, where the program asks to be made
+//                    larger and takes no key), or Ctrl+Z's suspension and the
+//                    resumption after it. The terminal is given its first
+//                    size back before the last byte is typed, so that the
+//                    bytes can end the run.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -137,6 +149,46 @@ private:
 // Where the program is, for the terminal's side of the run.
 enum class Phase { Before, Starting, Working, WaitingForKey };
 
+// Something the terminal does besides sending bytes, once so many bytes are
+// typed.
+struct TerminalEvent {
+    size_t afterBytes;
+    enum class Kind { Resize, Suspend } kind;
+    unsigned short rows = 0, columns = 0;
+};
+
+constexpr unsigned short kEventSizes[][2] = {{25, 80}, {24, 80}, {50, 200}, {23, 80}, {24, 79},
+                                             {12, 40}, {5, 20},  {1, 1},    {30, 100}, {60, 250}};
+
+// Suspends the process as Ctrl+Z does: the program's handler takes the
+// signal, gives the terminal back and stops the process; a helper process
+// continues it once it has stopped (or after a while, where the stop is not
+// kept, as in a process group without a shell).
+void suspendAndResume() {
+    const pid_t self = getpid();
+    const std::string stat = "/proc/" + std::to_string(self) + "/stat";
+    // Only what is safe in the child of a process of many threads there.
+    const pid_t helper = fork();
+    if (helper == 0) {
+        for (int tries = 0; tries < 500; ++tries) {
+            char buffer[512] = {};
+            const int fd = open(stat.c_str(), O_RDONLY);
+            const ssize_t n = fd >= 0 ? read(fd, buffer, sizeof buffer - 1) : -1;
+            if (fd >= 0) close(fd);
+            const char* end = n > 0 ? strrchr(buffer, ')') : nullptr;
+            if (end && end[1] == ' ' && end[2] == 'T') break;
+            usleep(10000);
+        }
+        kill(self, SIGCONT);
+        _exit(0);
+    }
+    if (helper < 0) return;
+    kill(self, SIGTSTP);
+    // Reaped once it has done its work; the stop comes in the program's key
+    // wait, which this thread does not hold up.
+    std::thread([helper] { waitpid(helper, nullptr, 0); }).detach();
+}
+
 // The terminal's side of the run, on a thread of its own: reads all the
 // program writes into the stream checker, and types the bytes one at a time,
 // each once the program has read the one before and only while it starts
@@ -149,8 +201,9 @@ enum class Phase { Before, Starting, Working, WaitingForKey };
 class Typist {
 public:
     // Made on the thread that runs the program.
-    Typist(const PseudoTerminalSides& pty, std::string bytes, int rows, int columns)
-        : pty_(pty), bytes_(std::move(bytes)), stream_(rows, columns),
+    Typist(const PseudoTerminalSides& pty, std::string bytes, int rows, int columns, std::vector<TerminalEvent> events)
+        : pty_(pty), bytes_(std::move(bytes)), stream_(rows, columns), events_(std::move(events)),
+          rows_(rows), columns_(columns), firstRows_(rows), firstColumns_(columns),
           programReads_("/proc/self/task/" + std::to_string(gettid()) + "/io"), thread_([this] { run(); }) {}
     ~Typist() { finish(); }
     Typist(const Typist&) = delete;
@@ -201,6 +254,18 @@ private:
             const uint64_t waits = waits_;
             const bool mayType =
                 !written && unread == 0 && (phase == Phase::Starting || phase == Phase::WaitingForKey);
+            if (mayType && nextEvent_ < events_.size() && events_[nextEvent_].afterBytes <= typed &&
+                typed + 1 < bytes_.size()) {
+                happen(events_[nextEvent_++]);
+                continue;
+            }
+            // The first size back before the last byte (and before the
+            // wake-ups once all are typed): a terminal too small for the
+            // screen takes no key.
+            if (mayType && typed + 1 >= bytes_.size() && (rows_ != firstRows_ || columns_ != firstColumns_)) {
+                happen({typed, TerminalEvent::Kind::Resize, firstRows_, firstColumns_});
+                continue;
+            }
             if (mayType && typed < bytes_.size()) {
                 waitsAtLastByte = waits;
                 readBeforeWrite = bytesRead();
@@ -224,6 +289,23 @@ private:
         }
     }
 
+    void happen(const TerminalEvent& event) {
+        if (event.kind == TerminalEvent::Kind::Suspend) {
+            suspendAndResume();
+            return;
+        }
+        winsize size{};
+        size.ws_row = event.rows;
+        size.ws_col = event.columns;
+        size.ws_xpixel = uint16_t(event.columns * 8);
+        size.ws_ypixel = uint16_t(event.rows * 16);
+        ioctl(pty_.master(), TIOCSWINSZ, &size);
+        rows_ = event.rows;
+        columns_ = event.columns;
+        stream_.resized(rows_, columns_);
+        kill(getpid(), SIGWINCH);
+    }
+
     // What the program's thread has read so far (rchar of its io counters).
     uint64_t bytesRead() const {
         std::ifstream io(programReads_);
@@ -237,6 +319,9 @@ private:
     const PseudoTerminalSides& pty_;
     std::string bytes_;
     TerminalStream stream_;
+    std::vector<TerminalEvent> events_;
+    size_t nextEvent_ = 0;
+    unsigned short rows_, columns_, firstRows_, firstColumns_;
     std::string programReads_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> allTaken_{false};
@@ -260,8 +345,11 @@ public:
         typist_.enter(Phase::Starting);
         TerminalFrontend::start();
         typist_.enter(Phase::Working);
+        // The size and the suspension keep the program's handlers: the
+        // events of the run send them.
         for (int sig = 1; sig < NSIG; ++sig)
-            if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &saved[sig], nullptr);
+            if (sig != SIGKILL && sig != SIGSTOP && sig != SIGWINCH && sig != SIGTSTP && sig != SIGCONT)
+                sigaction(sig, &saved[sig], nullptr);
     }
     void waitForKey(platform::Pc& pc) override {
         if (std::string problem = checker_.check(pc); !problem.empty()) throw Broken{std::move(problem)};
@@ -312,8 +400,27 @@ std::string programTerminalInput(FuzzInput input) {
     TerminalEnvironment environment(kind.term, kind.graphics);
     PseudoTerminalSides pty(size.rows, size.columns);
     if (!pty.opened()) return {};  // no pseudo-terminal to be had here: nothing to check
-    Typist typist(pty, std::string(reinterpret_cast<const char*>(input.data() + 1), input.size() - 1), size.rows,
-                  size.columns);
+    FuzzInput bytes = input.subspan(1);
+    std::vector<TerminalEvent> events;
+    if ((header & 0x20) && !bytes.empty()) {
+        const size_t count = std::min<size_t>(bytes[0] % 17, (bytes.size() - 1) / 3);
+        for (size_t n = 0; n < count; ++n) {
+            const uint8_t* e = bytes.data() + 1 + 3 * n;
+            TerminalEvent event{size_t(e[0] | e[1] << 8), TerminalEvent::Kind::Resize};
+            if (e[2] % 11 == 10) {
+                event.kind = TerminalEvent::Kind::Suspend;
+            } else {
+                event.rows = kEventSizes[e[2] % 11][0];
+                event.columns = kEventSizes[e[2] % 11][1];
+            }
+            events.push_back(event);
+        }
+        bytes = bytes.subspan(1 + 3 * count);
+        std::stable_sort(events.begin(), events.end(),
+                         [](const TerminalEvent& a, const TerminalEvent& b) { return a.afterBytes < b.afterBytes; });
+    }
+    Typist typist(pty, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), size.rows, size.columns,
+                  std::move(events));
 
     WaitChecker checker(RunStart{});
     shell::RoomSettings lastSeen;
