@@ -78,7 +78,7 @@ std::vector<std::string> argvOf(const ArgvVocabulary& vocabulary, FuzzInput inpu
     }
     std::vector<std::string> argv = vocabulary.start;
     for (const auto& [name, value] : vocabulary.defaults)
-        if (!times.contains(name)) argv.push_back(value.empty() ? name : name + "=" + value);
+        if (!times.contains(name)) argv.push_back(value.empty() ? name : std::string(name).append("=").append(value));
     argv.insert(argv.end(), given.begin(), given.end());
     return argv;
 }
@@ -119,6 +119,7 @@ ArgvRun runArgv(const std::vector<std::string>& argv, const std::vector<std::str
     std::vector<std::string> words = argv;
     words.insert(words.begin(), "muravel");
     std::vector<char*> pointers;
+    pointers.reserve(words.size());
     for (std::string& word : words) pointers.push_back(word.data());
     if (const std::optional<std::string> refused = host::emptyOptionValue(int(pointers.size()), pointers.data())) {
         run.exitCode = 2;

@@ -44,7 +44,8 @@ std::string webKeysInput(FuzzInput input) {
         const std::string key = textUpToNul(input, at, 40);
         const Modifiers modifiers{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0, (bits & 16) != 0};
         const auto keys = host::web::keysOfPress(code, key, modifiers);
-        const std::string press = "the press of " + code + " as '" + key + "' with modifiers " + std::to_string(bits & 31);
+        std::string press = "the press of ";
+        press.append(code).append(" as '").append(key).append("' with modifiers ").append(std::to_string(bits & 31));
         if (keys.size() > 1) return press + " gave " + std::to_string(keys.size()) + " keys";
         if (host::web::keysOfPress(code, key, modifiers) != keys) return press + " gave another key when asked again";
         if (host::web::browserKeepsKey(code, modifiers) && !keys.empty())
