@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -43,6 +44,30 @@ std::string versionText() {
     std::string text = "muravel " MURAVEL_VERSION;
     if (MURAVEL_COMMIT[0] != '\0') text += " (commit " MURAVEL_COMMIT ")";
     return text;
+}
+
+// Says that memory ran out, taking none to say it.
+void sayNotEnoughMemory(int argc, char** argv) {
+    const char* command = commandNamed(argc, argv);
+    std::fputs(command ? "muravel " : "muravel", stderr);
+    if (command) std::fputs(command, stderr);
+    std::fputs(": not enough memory\n", stderr);
+}
+
+// What the program makes before main() (the PC's memory, the command line's
+// checks) cannot end with a message of its own when memory runs out: the
+// room for it is looked for first, before anything else is made, and the
+// program ends at once where it is not there.
+constexpr size_t kMemoryBeforeMain = 4 * 1024 * 1024;
+
+__attribute__((constructor(101))) void checkMemoryBeforeMain(int argc, char** argv, char**) {
+    void* room = std::malloc(kMemoryBeforeMain);
+    if (room) {
+        std::free(room);
+        return;
+    }
+    sayNotEnoughMemory(argc, argv);
+    _exit(1);
 }
 
 int run(int argc, char** argv) {
@@ -122,10 +147,7 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
-        const char* command = commandNamed(argc, argv);
-        std::fputs(command ? "muravel " : "muravel", stderr);
-        if (command) std::fputs(command, stderr);
-        std::fputs(": not enough memory\n", stderr);
+        sayNotEnoughMemory(argc, argv);
         return 1;
     }
 }
