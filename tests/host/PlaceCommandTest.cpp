@@ -406,7 +406,10 @@ LimitedRun runWithProcessLimit(const std::filesystem::path& dir, const std::stri
         if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(121);
         const rlimit limit{processes, processes};
         if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(122);
-        const std::string command = "exec " + std::string(MURAVEL_BINARY) + " " + args + " </dev/null";
+        // The leak check of a sanitizer's build needs a thread of its own at
+        // the exit, which the limit may not leave it.
+        const std::string command = "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; exec " +
+                                    std::string(MURAVEL_BINARY) + " " + args + " </dev/null";
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(123);
     }
