@@ -54,9 +54,11 @@ void BM_PlacementsOneCorePlain(benchmark::State& state) {
 }
 BENCHMARK(BM_PlacementsOneCorePlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// From one thread to all of them on the same grid; items_per_second over the
-// one-thread figure is the speed-up.
-void BM_PlacementScaling(benchmark::State& state) { runSearch(state, gridOf(4, 30, 40), unsigned(state.range(0))); }
+// From one thread to all of them on 120 000 placements, about half a second
+// of one thread's work, so that starting the threads and waiting for the
+// last of them weighs little; items_per_second over the one-thread figure is
+// the speed-up.
+void BM_PlacementScaling(benchmark::State& state) { runSearch(state, gridOf(20, 60, 100), unsigned(state.range(0))); }
 BENCHMARK(BM_PlacementScaling)
     ->Apply([](benchmark::internal::Benchmark* b) {
         for (unsigned jobs = 1; jobs < allThreads(); jobs *= 2) b->Arg(jobs);

@@ -1,12 +1,17 @@
 // The whole-room model's cost: one response of two speakers at three seats
 // over the default band at order 20, in image terms (one image, one seat, one
-// frequency) per second, beside a plain loop of the complex exponentials
-// that each term needs: the limit the sum cannot beat on this machine.
+// frequency) per second; the exact sum in each form the processor has and as
+// written (a cosine and a sine of the C library for every term); and the
+// machine's vector limit, a loop of as many sines and cosines in the vector
+// form the sum uses, nothing else. bench/report.py runs them two at a time on
+// two cores and writes the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "room/ImageSum.h"
 #include "room/RoomResponse.h"
 
 using namespace muravel::room;
@@ -30,6 +35,11 @@ double termsOf(const RoomSpec& spec) {
            double(spec.speakers.size() * spec.seats.size());
 }
 
+void countTerms(benchmark::State& state, const RoomSpec& spec) {
+    state.counters["terms_per_s"] =
+        benchmark::Counter(termsOf(spec) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 // All of it: lattice, images, gains and the sums.
 void BM_RoomResponse(benchmark::State& state) {
     const RoomSpec spec = benchRoom();
@@ -37,54 +47,91 @@ void BM_RoomResponse(benchmark::State& state) {
         RoomResponse r = computeRoomResponse(spec);
         benchmark::DoNotOptimize(r.level_db.data());
     }
-    state.counters["terms_per_s"] = benchmark::Counter(termsOf(spec) * double(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
+    countTerms(state, spec);
 }
 BENCHMARK(BM_RoomResponse)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The sum alone, with the images and gains built once, as a search over seat
-// positions repeats it.
-void BM_ImagePressureSum(benchmark::State& state) {
-    const RoomSpec spec = benchRoom();
-    const ImageLattice lattice = makeImageLattice(spec.order);
-    const ImageGains gains = makeImageGains(lattice, reflectionFactors(spec));
-    const std::vector<double> k = wavenumbersOf(spec.frequencies_hz, spec.speedOfSound_mps);
+// The images and gains built once, as a search over seat positions has them.
+struct Prepared {
+    RoomSpec spec = benchRoom();
+    ImageLattice lattice = makeImageLattice(spec.order);
+    ImageGains gains = makeImageGains(lattice, reflectionFactors(spec));
+    std::vector<double> k = wavenumbersOf(spec.frequencies_hz, spec.speedOfSound_mps);
     std::vector<SourceImages> images;
-    for (const Point& s : spec.speakers) images.push_back(placeImages(lattice, spec.size, s));
-    const size_t nf = spec.frequencies_hz.size();
+    Prepared() {
+        for (const Point& s : spec.speakers) images.push_back(placeImages(lattice, spec.size, s));
+    }
+};
+
+template <class Sum>
+void runSums(benchmark::State& state, const Sum& sum) {
+    static const Prepared p;
+    const size_t nf = p.k.size();
     std::vector<double> re(nf), im(nf);
     for (auto _ : state) {
-        for (const Point& seat : spec.seats) {
+        for (const Point& seat : p.spec.seats) {
             std::fill(re.begin(), re.end(), 0.0);
             std::fill(im.begin(), im.end(), 0.0);
-            for (const SourceImages& source : images)
-                addImagePressure(lattice, source, gains, k, seat, true, re, im);
+            for (const SourceImages& source : p.images) sum(p, source, seat, re, im);
             benchmark::DoNotOptimize(re.data());
             benchmark::DoNotOptimize(im.data());
         }
     }
-    state.counters["terms_per_s"] = benchmark::Counter(termsOf(spec) * double(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
+    countTerms(state, p.spec);
+}
+
+// The sum alone, in the form the processor was found to run best.
+void BM_ImagePressureSum(benchmark::State& state) {
+    runSums(state, [](const Prepared& p, const SourceImages& source, const Point& seat, std::vector<double>& re,
+                      std::vector<double>& im) {
+        addImagePressure(p.lattice, source, p.gains, p.k, seat, true, re, im);
+    });
 }
 BENCHMARK(BM_ImagePressureSum)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The machine's limit: cos and sin of as many phases, summed so none is
-// dropped, nothing else.
-void BM_ComplexExponentialLimit(benchmark::State& state) {
-    std::vector<double> phase(4096);
-    for (size_t i = 0; i < phase.size(); ++i) phase[i] = 0.37 + 0.0123 * double(i);
+// The sum as written: the C library's cosine and sine for every term.
+void BM_ImagePressureSumReference(benchmark::State& state) {
+    runSums(state, [](const Prepared& p, const SourceImages& source, const Point& seat, std::vector<double>& re,
+                      std::vector<double>& im) {
+        addImagePressureReference(p.lattice, source, p.gains, p.k, seat, true, re, im);
+    });
+}
+BENCHMARK(BM_ImagePressureSumReference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The sum in each form the processor has, the narrower ones too.
+const int kForms = [] {
+    for (const ImageSumPath& path : imageSumPaths())
+        benchmark::RegisterBenchmark((std::string("BM_ImagePressureSumForm/") + path.name).c_str(),
+                                     [path](benchmark::State& state) {
+                                         runSums(state, [&path](const Prepared& p, const SourceImages& source,
+                                                                const Point& seat, std::vector<double>& re,
+                                                                std::vector<double>& im) {
+                                             path.kernel(imageSumTask(p.lattice, source, p.gains, p.k, seat, true,
+                                                                      re, im));
+                                         });
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    return 0;
+}();
+
+// The machine's limit: a sine and cosine of as many phases, in the vector
+// form the sum uses (the first the processor has), summed so none is
+// dropped, nothing else: what the sum would cost if each term needed its own.
+void BM_VectorSinCosLimit(benchmark::State& state) {
+    const ImageSumPath path = imageSumPaths().front();
+    std::vector<double> phase(4096), sine(phase.size()), cosine(phase.size());
+    for (size_t i = 0; i < phase.size(); ++i) phase[i] = 0.37 + 0.731 * double(i);
     for (auto _ : state) {
-        double re = 0.0, im = 0.0;
-        for (double p : phase) {
-            re += std::cos(p);
-            im -= std::sin(p);
-        }
-        benchmark::DoNotOptimize(re);
-        benchmark::DoNotOptimize(im);
+        path.sinCos(phase.data(), phase.size(), sine.data(), cosine.data());
+        benchmark::DoNotOptimize(sine.data());
+        benchmark::DoNotOptimize(cosine.data());
+        benchmark::ClobberMemory();
     }
+    state.SetLabel(path.name);
     state.counters["terms_per_s"] = benchmark::Counter(double(phase.size()) * double(state.iterations()),
                                                        benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ComplexExponentialLimit)->UseRealTime();
+BENCHMARK(BM_VectorSinCosLimit)->UseRealTime();
 
 } // namespace

@@ -13,25 +13,27 @@ using namespace muravel;
 
 namespace {
 
-// 4.0 x 5.5 x 2.5 m, carpeted floor, the other boundaries at 0.1. Every
-// placement of the grid keeps to the rules (angle 0..180), so each counted
-// placement is one response worked out and scored.
+// 4.0 x 5.5 x 2.5 m, carpeted floor, the other boundaries at 0.1 (or, not
+// alike, the right wall at 0.12, so the search cannot take one speaker's sums
+// for the other's). Every placement of the grid keeps to the rules (angle
+// 0..180), so each counted placement is one response worked out and scored.
 struct Example {
     room::PlacementGrid grid;
     room::RoomSpec spec;
     room::PlacementModel model;
 
-    explicit Example(int64_t seatFronts) {
+    explicit Example(int64_t seatFronts, bool sidesAlike = true) {
         grid.room = {4.0, 5.5, 2.5};
         grid.front = {0.5, 0.6, 0.1};
         grid.apart = {2.0, 2.0, 0.1};
         grid.height = {1.0, 1.0, 0.1};
-        grid.seatFront = {2.5, 2.5 + 0.05 * double(seatFronts - 1), 0.05};
+        grid.seatFront = {2.5, 2.5 + 0.02 * double(seatFronts - 1), 0.02};
         grid.seatOffsets = {-0.6, 0.6};
         grid.angleLow_deg = 0.0;
         grid.angleHigh_deg = 180.0;
         spec.size = grid.room;
         spec.absorption[size_t(room::Boundary::Floor)] = room::findMaterial("carpet")->absorption;
+        if (!sidesAlike) spec.absorption[size_t(room::Boundary::Right)] = room::flatAbsorption(0.12);
         spec.frequencies_hz = room::bandFrequencies(20.0, 300.0, 24);
         model = room::makePlacementModel(spec);
     }
@@ -56,16 +58,25 @@ void runSearch(benchmark::State& state, const Example& example, unsigned jobs) {
     state.counters["per_thread"] = benchmark::Counter(double(scored) / jobs, benchmark::Counter::kIsRate);
 }
 
-// One thread: the cost of one placement (two speakers' images, three seats).
+// One thread: the cost of one placement (two speakers' images, three seats),
+// the side walls alike, so the right speaker's sums are the left one's at
+// the mirrored seats.
 void BM_RoomPlaceOneCore(benchmark::State& state) {
     static const Example example(4);
     runSearch(state, example, 1);
 }
 BENCHMARK(BM_RoomPlaceOneCore)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// From one thread to all of them on a grid of two placements a thread.
+// The same where the side walls differ: every speaker summed at every seat.
+void BM_RoomPlaceOneCoreSidesUnlike(benchmark::State& state) {
+    static const Example example(4, false);
+    runSearch(state, example, 1);
+}
+BENCHMARK(BM_RoomPlaceOneCoreSidesUnlike)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From one thread to all of them on a grid of eight placements a thread.
 void BM_RoomPlaceScaling(benchmark::State& state) {
-    static const Example example(2 * int64_t(allThreads()));
+    static const Example example(8 * int64_t(allThreads()));
     runSearch(state, example, unsigned(state.range(0)));
 }
 BENCHMARK(BM_RoomPlaceScaling)
