@@ -343,7 +343,7 @@ def search_part(new, base, run):
         if key in mem:
             lines.append(f"| {what} |" + cell(mem, key) + (cell(base_memory, key) if base_memory else ""))
         if key == "large" and key in mem:
-            growth = lambda memory: (f" {(memory['large'] - memory['small']) / 1024:.1f} MB |"
+            growth = lambda memory: (f" {round((memory['large'] - memory['small']) / 1024, 1) + 0.0:.1f} MB |"
                                      if "large" in memory else " |")
             lines.append("| difference, 10 million against 10 thousand |" + growth(mem)
                          + (growth(base_memory) if base_memory else ""))

@@ -185,3 +185,16 @@ TEST(ImageSum, TheOctaveStrideIsFoundOnlyWhereEveryStepDoublesExactly) {
     EXPECT_EQ(strideOf(nudged), nudged.size());
     EXPECT_EQ(octaveStrideOf({}), 0u);
 }
+
+// The library's forms take phases of at most 1e9 half turns: an image
+// further than that in a room of thousands of kilometres has its sum as
+// written, the C library's to the bit.
+TEST(ImageSum, PhasesPastTheLibrarysRangeAreSummedAsWritten) {
+    SumCase c{"a room of 100 000 km", {2e8, 3e8, 1e8}, {5e7, 1e8, 2e7}, {1.5e8, 2e8, 8e7}, flat(0.3), 2,
+              bandFrequencies(20.0, 300.0, 24)};
+    const Prepared p = prepare(c);
+    Sum reference(p.k.size()), called(p.k.size());
+    addImagePressureReference(p.lattice, p.images, p.gains, p.k, c.seat, true, reference.re, reference.im);
+    addImagePressure(p.lattice, p.images, p.gains, p.k, c.seat, true, called.re, called.im);
+    EXPECT_TRUE(sameBits(called.re, reference.re) && sameBits(called.im, reference.im));
+}
