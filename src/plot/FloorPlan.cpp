@@ -181,6 +181,7 @@ void drawViewFromAbove(Drawing& d, const FloorPlan& plan, const PlanView& v, con
     if (seats) positions.insert(positions.end(), plan.seats.begin(), plan.seats.end());
     const double symbol = std::max(16.0 * s.unit, std::min(0.3 * v.scale, 40.0 * s.unit));
     std::vector<Vec> symbols;
+    symbols.reserve(positions.size());
     for (const room::Point& p : positions) symbols.push_back(v.at(p.x_m, p.y_m));
     std::vector<PlacedLabel> placed;
     for (const room::Point& p : positions) {

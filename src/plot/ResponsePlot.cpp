@@ -39,7 +39,9 @@ std::vector<std::string> wrapped(const std::string& text, double room, double si
         size_t end = text.find(' ', at);
         if (end == std::string::npos) end = text.size();
         const std::string word = text.substr(at, end - at);
-        const std::string longer = line.empty() ? word : line + " " + word;
+        std::string longer = line;
+        if (!longer.empty()) longer += ' ';
+        longer += word;
         if (!line.empty() && measure(longer, size, false) > room) {
             lines.push_back(line);
             line = word;
