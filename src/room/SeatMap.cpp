@@ -43,7 +43,8 @@ Point SeatMapGrid::seatAt(int64_t index) const {
 bool SeatMapGrid::keeps(int64_t index) const {
     const Point p = seatAt(index);
     for (const Point& s : speakers)
-        if (std::hypot(p.x_m - s.x_m, p.y_m - s.y_m) < kSpeakerClearance_m) return false;
+        // A position the clearance away, to the rounding of its lengths, is kept.
+        if (std::hypot(p.x_m - s.x_m, p.y_m - s.y_m) < kSpeakerClearance_m - 1e-9) return false;
     return true;
 }
 

@@ -322,7 +322,8 @@ TEST(RoomPictures, TheSeatMapsScoresAreThoseOfPlaceBitForBit) {
         size_t kept = 0;
         for (int i = 2; i <= 38; ++i)
             for (int j = 2; j <= 53; ++j)
-                kept += std::hypot(i / 10.0 - 0.7, j / 10.0 - 0.3) >= 0.5 && std::hypot(i / 10.0 - 3.3, j / 10.0 - 0.3) >= 0.5;
+                kept += std::hypot(i / 10.0 - 0.7, j / 10.0 - 0.3) >= 0.5 - 1e-9 &&
+                        std::hypot(i / 10.0 - 3.3, j / 10.0 - 0.3) >= 0.5 - 1e-9;
         EXPECT_EQ(rows, kept);
     }
 }
