@@ -130,6 +130,9 @@ SeatMapResult scoreSeatMap(const SeatMapGrid& grid, const PlacementModel& model,
     for (size_t k = 0; k < images.size(); ++k) placeImages(model.lattice, model.size, speakers[k], images[k]);
     const double centre_m = 0.5 * grid.room.x_m;
 
+    // Progress counts the positions scored: those left out cost nothing.
+    int64_t scored = 0;
+    for (int64_t i = 0; i < total; ++i) scored += grid.keeps(i);
     const unsigned threads = unsigned(std::clamp<int64_t>(jobs, 1, std::max<int64_t>(rows, 1)));
     std::atomic<int64_t> next{0}, done{0};
     std::mutex mutex;
@@ -170,7 +173,7 @@ SeatMapResult scoreSeatMap(const SeatMapGrid& grid, const PlacementModel& model,
                     for (size_t k = 0; k < at.size(); ++k)
                         result.score_db[size_t(at[k])] =
                             placementScore(level.data() + (1 + k) * nf, 1, nf, metric, &extremes);
-                    done.fetch_add(nx);
+                    done.fetch_add(int64_t(at.size()) + (onCentre >= 0));
                     continue;
                 }
                 level.resize(nf);
@@ -186,8 +189,8 @@ SeatMapResult scoreSeatMap(const SeatMapGrid& grid, const PlacementModel& model,
                                              model.spreadingLoss, std::span<double>(re), std::span<double>(im));
                         for (size_t k = 0; k < nf; ++k) level[k] = pressureLevel_db(re[k], im[k]);
                         result.score_db[size_t(i)] = placementScore(level.data(), 1, nf, metric, &extremes);
+                        done.fetch_add(1);
                     }
-                    done.fetch_add(1);
                 }
             }
         } catch (...) {
@@ -220,13 +223,13 @@ SeatMapResult scoreSeatMap(const SeatMapGrid& grid, const PlacementModel& model,
         while (!finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; }))
             if (progress) {
                 lock.unlock();
-                progress(done.load(), total, std::chrono::steady_clock::now() - start);
+                progress(done.load(), scored, std::chrono::steady_clock::now() - start);
                 lock.lock();
             }
     }
     for (std::thread& t : pool) t.join();
     if (failure) std::rethrow_exception(failure);
-    if (progress) progress(total, total, std::chrono::steady_clock::now() - start);
+    if (progress) progress(scored, scored, std::chrono::steady_clock::now() - start);
     for (int64_t i = 0; i < total; ++i) {
         const double s = result.score_db[size_t(i)];
         if (!std::isnan(s) && (result.best < 0 || s < result.score_db[size_t(result.best)])) result.best = i;

@@ -68,7 +68,8 @@ struct SeatMapResult {
 // centre line, the left one first; nullopt for any other speakers.
 std::optional<PairPlacement> searchPairOf(const RoomSize& room, const std::vector<Point>& speakers);
 
-// Called about ten times a second on the calling thread: positions done, of all.
+// Called about ten times a second on the calling thread: positions scored,
+// of all the grid keeps.
 using SeatMapProgress =
     std::function<void(int64_t done, int64_t total, std::chrono::steady_clock::duration elapsed)>;
 

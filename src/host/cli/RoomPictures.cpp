@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "host/OutputFile.h"
-#include "host/cli/OptimizeCommand.h"
+#include "host/cli/ProgressBar.h"
 #include "numbers/RealText.h"
 #include "plot/CairoRender.h"
 #include "plot/FloorPlan.h"
@@ -123,7 +123,7 @@ void writeSeatMap(const RoomPictures& pictures, const room::RoomSetup& setup, co
                   std::ostream& err) {
     const room::SeatMapGrid& grid = pictures.mapGrid;
     const room::PlacementModel model = room::makePlacementModel(spec);
-    ProgressBar bar(err, isatty(STDERR_FILENO) != 0);
+    ProgressBar bar(err, isatty(STDERR_FILENO) != 0, "seat map");
     const room::SeatMapResult result =
         room::scoreSeatMap(grid, model, pictures.metric, std::max(1u, std::thread::hardware_concurrency()),
                            [&](int64_t done, int64_t total, auto elapsed) { bar.update(done, total, elapsed); });
