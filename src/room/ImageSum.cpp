@@ -96,6 +96,7 @@ struct LibraryScalar : ScalarOps {
 std::vector<ImageSumPath> findPaths() {
     std::vector<ImageSumPath> paths;
 #if MURAVEL_IMAGE_SUM_X86
+    __builtin_cpu_init();  // harmless when done, and needed before the program's own constructors have run
     if (__builtin_cpu_supports("avx512f")) paths.push_back({"avx512", 8, sumImagesAvx512, sinCosAvx512});
     if (__builtin_cpu_supports("avx")) paths.push_back({"avx", 4, sumImagesAvx, sinCosAvx});
 #endif
