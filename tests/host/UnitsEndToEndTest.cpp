@@ -88,7 +88,12 @@ TEST(UnitsEndToEnd, EachUnitComesBackInItsOwnFormsAndExactly) {
     for (const UnitCase& c : kUnitCases) {
         SCOPED_TRACE(c.unit);
         ScopedWorkDirectory dir;
-        const std::string room = "room --units " + std::string(c.unit) + " " + c.room + " --order 4";
+        // Side walls that absorb unlike keep place summing speaker by speaker,
+        // as room does (alike, it takes the right speaker from the left one at
+        // the mirrored seats, which agrees only to rounding), so the suggested
+        // command line's levels can be held to the bit.
+        const std::string room =
+            "room --units " + std::string(c.unit) + " " + c.room + " --order 4 --absorption left=0.1,right=0.15";
 
         const CommandRun explain = runProgram(room + " --explain");
         ASSERT_EQ(explain.exitCode, 0) << explain.output;
