@@ -10,15 +10,11 @@ namespace muravel::room {
 
 PlacementModel makePlacementModel(const RoomSpec& spec) {
     PlacementModel model;
-    model.size = spec.size;
-    model.spreadingLoss = spec.spreadingLoss;
-    model.lattice = makeImageLattice(spec.order);
+    model.pair = makePairModel(spec);
     const std::vector<PerBoundary> reflection = reflectionFactors(spec);
-    model.gains = makeImageGains(model.lattice, reflection);
     model.mirrored = std::all_of(reflection.begin(), reflection.end(), [](const PerBoundary& r) {
         return r[size_t(Boundary::Left)] == r[size_t(Boundary::Right)];
     });
-    model.wavenumber_per_m = wavenumbersOf(spec.frequencies_hz, spec.speedOfSound_mps);
     return model;
 }
 
@@ -32,22 +28,33 @@ public:
         const std::array<Point, 2> speakers = speakersOf(grid_, placement);
         const size_t sources = model_.mirrored ? 1 : 2;
         if (!placed_ || !(speakers[0] == placedAt_[0]) || !(speakers[1] == placedAt_[1])) {
-            for (size_t s = 0; s < sources; ++s) placeImages(model_.lattice, model_.size, speakers[s], images_[s]);
+            for (size_t s = 0; s < sources; ++s)
+                placeImages(model_.pair.lattice, model_.pair.size, speakers[s], images_[s]);
             placedAt_ = speakers;
             placed_ = true;
         }
         const std::vector<Point> seats = seatsOf(grid_, placement);
         const size_t nf = model_.frequencies();
-        const auto sum = [&](const SourceImages& images, const Point& at, std::vector<double>& re,
-                             std::vector<double>& im, size_t row) {
-            addImagePressure(model_.lattice, images, model_.gains, model_.wavenumber_per_m, at, model_.spreadingLoss,
-                             std::span<double>(re.data() + row * nf, nf), std::span<double>(im.data() + row * nf, nf));
+        const auto sum = [&](size_t speaker, const Point& at, std::vector<double>& re, std::vector<double>& im,
+                             size_t row) {
+            addPairPressure(model_.pair, images_[speaker], speakers[speaker], at,
+                            std::span<double>(re.data() + row * nf, nf), std::span<double>(im.data() + row * nf, nf),
+                            impulse_);
         };
         re_.assign(seats.size() * nf, 0.0);
         im_.assign(seats.size() * nf, 0.0);
         if (!model_.mirrored) {
-            for (const SourceImages& images : images_)
-                for (size_t s = 0; s < seats.size(); ++s) sum(images, seats[s], re_, im_, s);
+            // Each speaker's sum alone, the right one's added to the left's
+            // as computeRoomResponse adds a seat's speakers.
+            rightRe_.assign(nf, 0.0);
+            rightIm_.assign(nf, 0.0);
+            for (size_t s = 0; s < seats.size(); ++s) {
+                sum(0, seats[s], re_, im_, s);
+                std::fill(rightRe_.begin(), rightRe_.end(), 0.0);
+                std::fill(rightIm_.begin(), rightIm_.end(), 0.0);
+                sum(1, seats[s], rightRe_, rightIm_, 0);
+                for (size_t f = 0; f < nf; ++f) re_[s * nf + f] += rightRe_[f], im_[s * nf + f] += rightIm_[f];
+            }
         } else {
             // The left speaker at every seat and at every mirrored seat that
             // is not itself a seat; the right speaker's sum at a seat is the
@@ -57,7 +64,7 @@ public:
             for (size_t s = 0; s < seats.size(); ++s) mirrorOf_[s] = pointAt(mirrored(seats[s]));
             leftRe_.assign(points_.size() * nf, 0.0);
             leftIm_.assign(points_.size() * nf, 0.0);
-            for (size_t q = 0; q < points_.size(); ++q) sum(images_[0], points_[q], leftRe_, leftIm_, q);
+            for (size_t q = 0; q < points_.size(); ++q) sum(0, points_[q], leftRe_, leftIm_, q);
             for (size_t s = 0; s < seats.size(); ++s)
                 for (size_t f = 0; f < nf; ++f) {
                     re_[s * nf + f] = leftRe_[s * nf + f] + leftRe_[mirrorOf_[s] * nf + f];
@@ -68,14 +75,14 @@ public:
     }
 
 private:
-    Point mirrored(const Point& p) const { return {model_.size.x_m - p.x_m, p.y_m, p.z_m}; }
+    Point mirrored(const Point& p) const { return {model_.pair.size.x_m - p.x_m, p.y_m, p.z_m}; }
 
     // The index among points_ of a point, added when it is not there. Two
     // points are one where they differ by no more than the rounding of the
     // room's width: the seat an offset puts on one side and the mirror of
     // the seat the same offset puts on the other.
     size_t pointAt(const Point& p) {
-        const double slack = 8.0 * std::numeric_limits<double>::epsilon() * model_.size.x_m;
+        const double slack = 8.0 * std::numeric_limits<double>::epsilon() * model_.pair.size.x_m;
         for (size_t q = 0; q < points_.size(); ++q)
             if (std::fabs(points_[q].x_m - p.x_m) <= slack && points_[q].y_m == p.y_m && points_[q].z_m == p.z_m)
                 return q;
@@ -85,7 +92,8 @@ private:
 
     const PlacementGrid& grid_;
     const PlacementModel& model_;
-    std::vector<double> re_, im_, leftRe_, leftIm_;
+    std::vector<double> re_, im_, leftRe_, leftIm_, rightRe_, rightIm_;
+    LateImpulse impulse_;
     std::vector<Point> points_;
     std::vector<size_t> mirrorOf_;
     SourceImages images_[2];

@@ -9,12 +9,14 @@
 namespace muravel::room {
 
 // The room's response for the placement search: what depends on neither the
-// speakers nor the seats (the images of the order, their reflection gains at
-// every band frequency, the wavenumbers) is built once for the whole search
-// and shared by its threads; each thread keeps its speakers' images while the
-// speakers stay and only the seat moves. The sum itself is the one
-// computeRoomResponse does (the left speaker, then the right, into each
-// seat), so every level is the one `muravel room` gives for that placement.
+// speakers nor the seats (the early images with their reflection gains at
+// every band frequency, the wavenumbers, the late reflections' model) is
+// built once for the whole search and shared by its threads; each thread
+// keeps its speakers' images while the speakers stay and only the seat moves.
+// Each speaker's pressure at a seat is the sum computeRoomResponse makes for
+// that pair (the early images term by term, the late ones through their
+// impulse response), the right speaker's added to the left's, so every level
+// is the one `muravel room` gives for that placement at the same order.
 //
 // Where the left and right walls reflect alike at every frequency, the pair,
 // which stands symmetric about the centre line, makes the room symmetric
@@ -26,14 +28,10 @@ namespace muravel::room {
 // to the last few bits only (about 1e-13 dB: the same images, added in
 // another order), not bit for bit.
 struct PlacementModel {
-    RoomSize size;
-    bool spreadingLoss = true;
-    ImageLattice lattice;
-    ImageGains gains;
-    std::vector<double> wavenumber_per_m;
+    PairModel pair;
     bool mirrored = false;  // the left and right walls' reflection factors are the same at every frequency
 
-    size_t frequencies() const { return wavenumber_per_m.size(); }
+    size_t frequencies() const { return pair.wavenumber_per_m.size(); }
 };
 
 // The model of a checked spec's room, absorption, order, band and speed of

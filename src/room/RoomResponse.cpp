@@ -1,9 +1,17 @@
 #include "room/RoomResponse.h"
 #include "room/PressureLevel.h"
 
+#include "room/ShareOut.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace muravel::room {
 
@@ -73,8 +81,11 @@ std::optional<std::string> checkRoomSpec(const RoomSpec& spec) {
                 s << "the " << kBoundaryNames[b] << " absorption " << a << " is outside 0 to 1";
                 return s.str();
             }
-    if (spec.order < 0 || spec.order > kMaxImageOrder)
-        return "the order " + std::to_string(spec.order) + " is outside 0 to " + std::to_string(kMaxImageOrder);
+    if (spec.order < 0 || spec.order > kMaxOrder)
+        return "the order " + std::to_string(spec.order) + " is outside 0 to " + std::to_string(kMaxOrder);
+    if (spec.exact && spec.order > kMaxImageOrder)
+        return "the exact sum's order " + std::to_string(spec.order) + " is outside 0 to " +
+               std::to_string(kMaxImageOrder);
     if (!(spec.speedOfSound_mps > 0.0) || !std::isfinite(spec.speedOfSound_mps))
         return std::string("the speed of sound is not positive");
     if (spec.frequencies_hz.size() < 2) return std::string("the band holds fewer than two frequencies");
@@ -91,25 +102,74 @@ std::vector<PerBoundary> reflectionFactors(const RoomSpec& spec) {
     return r;
 }
 
+PairModel makePairModel(const RoomSpec& spec) {
+    PairModel model;
+    model.size = spec.size;
+    model.spreadingLoss = spec.spreadingLoss;
+    model.order = spec.order;
+    model.late = !spec.exact && spec.order > kEarlyOrder;
+    model.lattice = makeImageLattice(model.late ? kEarlyOrder : spec.order);
+    model.gains = makeImageGains(model.lattice, reflectionFactors(spec));
+    model.wavenumber_per_m = wavenumbersOf(spec.frequencies_hz, spec.speedOfSound_mps);
+    if (model.late) {
+        if (!spec.spreadingLoss) throw std::invalid_argument("the late reflections weaken with their path");
+        model.lateModel =
+            makeLateModel(spec.size, spec.absorption, spec.frequencies_hz, spec.speedOfSound_mps, spec.order);
+    }
+    return model;
+}
+
+void addPairPressure(const PairModel& model, const SourceImages& images, const Point& source, const Point& seat,
+                     std::span<double> re, std::span<double> im, LateImpulse& impulse) {
+    addImagePressure(model.lattice, images, model.gains, model.wavenumber_per_m, seat, model.spreadingLoss, re, im);
+    if (!model.late) return;
+    scatterLateImages(model.lateModel, source, seat, kEarlyOrder, model.order, impulse);
+    addLateTransform(model.lateModel, impulse, re, im);
+    impulse.clear();
+}
+
 void computeRoomPressure(const RoomSpec& spec, std::vector<double>& re, std::vector<double>& im,
-                         const ResponseProgress& progress) {
+                         const ResponseProgress& progress, unsigned jobs) {
     if (const auto e = checkRoomSpec(spec)) throw std::invalid_argument(*e);
     const size_t nf = spec.frequencies_hz.size();
-    const ImageLattice lattice = makeImageLattice(spec.order);
-    const std::vector<PerBoundary> reflection = reflectionFactors(spec);
-    const ImageGains gains = makeImageGains(lattice, reflection);
-    const std::vector<double> k = wavenumbersOf(spec.frequencies_hz, spec.speedOfSound_mps);
+    const PairModel model = makePairModel(spec);
+    std::vector<SourceImages> images(spec.speakers.size());
+    for (size_t k = 0; k < spec.speakers.size(); ++k)
+        placeImages(model.lattice, spec.size, spec.speakers[k], images[k]);
     re.assign(spec.seats.size() * nf, 0.0);
     im.assign(spec.seats.size() * nf, 0.0);
-    SourceImages images;
-    const size_t total = spec.speakers.size() * spec.seats.size();
+
+    // The pairs go seat by seat, in batches of a few per thread: each pair
+    // into a slot of its own, the slots of a seat then added in the order of
+    // the speakers. The batches bound the memory; they change no bit.
+    const size_t speakers = spec.speakers.size(), total = speakers * spec.seats.size();
+    const unsigned threads = std::max(1u, jobs);
+    const size_t seatsPerBatch = std::max<size_t>(1, (size_t(threads) * 4 + speakers - 1) / speakers);
+    std::vector<double> slotRe(std::min(seatsPerBatch, spec.seats.size()) * speakers * nf);
+    std::vector<double> slotIm(slotRe.size());
+    std::vector<LateImpulse> impulses(threads);
+    std::mutex progressLock;
     size_t done = 0;
-    for (const Point& speaker : spec.speakers) {
-        placeImages(lattice, spec.size, speaker, images);
-        for (size_t s = 0; s < spec.seats.size(); ++s) {
-            addImagePressure(lattice, images, gains, k, spec.seats[s], spec.spreadingLoss,
-                             std::span<double>(re.data() + s * nf, nf), std::span<double>(im.data() + s * nf, nf));
-            if (progress) progress(++done, total);
+    for (size_t firstSeat = 0; firstSeat < spec.seats.size(); firstSeat += seatsPerBatch) {
+        const size_t seats = std::min(seatsPerBatch, spec.seats.size() - firstSeat);
+        std::fill(slotRe.begin(), slotRe.end(), 0.0);
+        std::fill(slotIm.begin(), slotIm.end(), 0.0);
+        shareOut(seats * speakers, threads, [&](size_t item, unsigned worker) {
+            const size_t s = firstSeat + item / speakers, k = item % speakers;
+            addPairPressure(model, images[k], spec.speakers[k], spec.seats[s],
+                            std::span<double>(slotRe.data() + item * nf, nf),
+                            std::span<double>(slotIm.data() + item * nf, nf), impulses[worker]);
+            if (progress) {
+                std::lock_guard lock(progressLock);
+                progress(++done, total);
+            }
+        });
+        for (size_t item = 0; item < seats * speakers; ++item) {
+            const size_t s = firstSeat + item / speakers;
+            for (size_t f = 0; f < nf; ++f) {
+                re[s * nf + f] += slotRe[item * nf + f];
+                im[s * nf + f] += slotIm[item * nf + f];
+            }
         }
     }
 }
@@ -117,8 +177,12 @@ void computeRoomPressure(const RoomSpec& spec, std::vector<double>& re, std::vec
 RoomResponse computeRoomResponse(const RoomSpec& spec) { return computeRoomResponse(spec, {}); }
 
 RoomResponse computeRoomResponse(const RoomSpec& spec, const ResponseProgress& progress) {
+    return computeRoomResponse(spec, progress, 1);
+}
+
+RoomResponse computeRoomResponse(const RoomSpec& spec, const ResponseProgress& progress, unsigned jobs) {
     std::vector<double> re, im;
-    computeRoomPressure(spec, re, im, progress);
+    computeRoomPressure(spec, re, im, progress, jobs);
     RoomResponse response;
     response.frequencies_hz = spec.frequencies_hz;
     response.seatCount = spec.seats.size();

@@ -6,13 +6,17 @@
 
 #include "room/Geometry.h"
 #include "room/ImageSources.h"
+#include "room/LateReflections.h"
 #include "room/Materials.h"
 
 namespace muravel::room {
 
 inline constexpr double kDefaultSpeedOfSound_mps = 343.0;
 inline constexpr double kDefaultAbsorption = 0.1;
-inline constexpr int kDefaultOrder = 20;
+// The order `--order N` and the automatic order may reach: beyond kEarlyOrder
+// the late reflections are summed through their impulse response
+// (LateReflections.h), whose cost grows with the images, not with the band.
+inline constexpr int kMaxOrder = 300;
 inline constexpr double kDefaultBandLow_hz = 20.0;
 inline constexpr double kDefaultBandHigh_hz = 300.0;
 inline constexpr int kDefaultPointsPerOctave = 24;
@@ -33,7 +37,12 @@ struct RoomSpec {
     std::array<OctaveCoefficients, kBoundaryCount> absorption = {
         flatAbsorption(kDefaultAbsorption), flatAbsorption(kDefaultAbsorption), flatAbsorption(kDefaultAbsorption),
         flatAbsorption(kDefaultAbsorption), flatAbsorption(kDefaultAbsorption), flatAbsorption(kDefaultAbsorption)};
-    int order = kDefaultOrder;
+    int order = kEarlyOrder;
+    // Every image summed term by term at every frequency, the reference; off,
+    // the images of more than kEarlyOrder reflections go through the late
+    // reflections' impulse response. The exact sum takes orders up to
+    // kMaxImageOrder only.
+    bool exact = false;
     double speedOfSound_mps = kDefaultSpeedOfSound_mps;
     std::vector<double> frequencies_hz;
     // Off only to compare with the four-boundary model, which does not weaken
@@ -69,9 +78,37 @@ RoomResponse computeRoomResponse(const RoomSpec& spec);
 using ResponseProgress = std::function<void(size_t done, size_t total)>;
 RoomResponse computeRoomResponse(const RoomSpec& spec, const ResponseProgress& progress);
 
+// The same on `jobs` threads (at least one; fewer when the system cannot start
+// them all): the speaker and seat pairs share out over the threads, each
+// pair's sum made alone and the speakers added in their order at each seat,
+// so the levels are the same bits for any number of threads.
+RoomResponse computeRoomResponse(const RoomSpec& spec, const ResponseProgress& progress, unsigned jobs);
+
 // The complex pressure sum per seat and frequency, for callers that combine
 // responses themselves: re and im laid out as RoomResponse::level_db.
 void computeRoomPressure(const RoomSpec& spec, std::vector<double>& re, std::vector<double>& im,
-                         const ResponseProgress& progress = {});
+                         const ResponseProgress& progress = {}, unsigned jobs = 1);
+
+// What the pressure of one speaker at one seat needs, built once per room and
+// band and shared read-only by every thread: the early images (all of them
+// for the exact sum) with their gains, and the late model beyond them.
+struct PairModel {
+    RoomSize size;
+    bool spreadingLoss = true;
+    int order = 0;
+    ImageLattice lattice;
+    ImageGains gains;
+    std::vector<double> wavenumber_per_m;
+    bool late = false;  // the images above kEarlyOrder go through lateModel
+    LateModel lateModel;
+};
+
+PairModel makePairModel(const RoomSpec& spec);
+
+// The pressure of the source's images at the seat (the source's images placed
+// by placeImages with the model's lattice), added to (re, im); the late part
+// uses `impulse` as its buffer and leaves it cleared.
+void addPairPressure(const PairModel& model, const SourceImages& images, const Point& source, const Point& seat,
+                     std::span<double> re, std::span<double> im, LateImpulse& impulse);
 
 } // namespace muravel::room

@@ -30,9 +30,12 @@ namespace {
 
 // The spec of the settings, the speakers and seats as they are.
 RoomSpec specOf(const RoomSetup& setup) {
-    if (setup.order < 0 || setup.order > kMaxImageOrder)
-        throw RoomSettingError("--order " + std::to_string(setup.order) + ": choose 0 to " +
-                               std::to_string(kMaxImageOrder) + " (the images grow as the cube of the order)");
+    if (setup.order && (*setup.order < 0 || *setup.order > kMaxOrder))
+        throw RoomSettingError("--order " + std::to_string(*setup.order) + ": choose auto or 0 to " +
+                               std::to_string(kMaxOrder) + " (the images grow as the cube of the order)");
+    if (setup.exact && setup.order && *setup.order > kMaxImageOrder)
+        throw RoomSettingError("--exact --order " + std::to_string(*setup.order) + ": the exact sum takes 0 to " +
+                               std::to_string(kMaxImageOrder));
     if (setup.pointsPerOctave < 1 || setup.pointsPerOctave > 1000)
         throw RoomSettingError("--points-per-octave " + std::to_string(setup.pointsPerOctave) + ": choose 1 to 1000");
     if (!(setup.speedOfSound_mps > 0.0) || !std::isfinite(setup.speedOfSound_mps))
@@ -45,7 +48,8 @@ RoomSpec specOf(const RoomSetup& setup) {
     spec.speakers = speakersOf(setup);
     spec.seats = setup.seats;
     for (size_t b = 0; b < kBoundaryCount; ++b) spec.absorption[b] = coefficientsOf(setup.absorption[b]);
-    spec.order = setup.order;
+    spec.order = setup.order.value_or(kEarlyOrder);  // the automatic one is settled later
+    spec.exact = setup.exact;
     spec.speedOfSound_mps = setup.speedOfSound_mps;
     spec.frequencies_hz = bandFrequencies(setup.bandLow_hz, setup.bandHigh_hz, setup.pointsPerOctave);
     if (spec.frequencies_hz.size() < 2) {
@@ -110,6 +114,17 @@ RoomSpec roomSpecOf(const RoomSetup& setup) {
     if (const std::optional<std::string> e = checkRoomSpec(spec)) throw RoomSettingError(*e);
     if (const std::optional<std::string> e = checkRoomLimits(spec)) throw RoomSettingError(*e);
     return spec;
+}
+
+std::optional<OrderChoice> settleOrder(const RoomSetup& setup, RoomSpec& spec, unsigned jobs) {
+    if (setup.order) return std::nullopt;
+    const OrderChoice choice = chooseOrder(spec, jobs);
+    spec.order = choice.order;
+    if (spec.exact && spec.order > kMaxImageOrder)
+        throw RoomSettingError("--exact: the automatic order is " + std::to_string(spec.order) +
+                               ", above the exact sum's limit of " + std::to_string(kMaxImageOrder) +
+                               "; give --order or leave --exact out");
+    return choice;
 }
 
 } // namespace muravel::room

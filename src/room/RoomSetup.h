@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "room/ImageOrder.h"
 #include "room/RoomResponse.h"
 #include "room/Units.h"
 
@@ -34,7 +35,10 @@ struct RoomSetup {
     std::optional<PairSetting> pair;    // two more, kept as given
     std::vector<Point> seats;
     BoundaryAbsorption absorption{};
-    int order = kDefaultOrder;
+    // The image order, or nullopt for the automatic one (ImageOrder.h).
+    std::optional<int> order;
+    // The exact term-by-term sum at every order (not kept in a room file).
+    bool exact = false;
     double bandLow_hz = kDefaultBandLow_hz;
     double bandHigh_hz = kDefaultBandHigh_hz;
     int pointsPerOctave = kDefaultPointsPerOctave;
@@ -66,5 +70,10 @@ void checkRoomSetup(const RoomSetup& setup);
 // without a size, a speaker or a seat, and whatever checkRoomSetup and
 // checkRoomSpec refuse.
 RoomSpec roomSpecOf(const RoomSetup& setup);
+
+// The order the setup asks for, into the spec: a fixed one is left as it is
+// (nullopt); the automatic one is chosen for the spec's room, speakers, seats
+// and band on `jobs` threads and returned with how well it converged.
+std::optional<OrderChoice> settleOrder(const RoomSetup& setup, RoomSpec& spec, unsigned jobs);
 
 } // namespace muravel::room

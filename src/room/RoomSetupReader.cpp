@@ -98,12 +98,13 @@ void applyBand(std::string_view text, RoomSetup& setup) {
     setup.bandHigh_hz = *hi;
 }
 
-int orderOf(std::string_view text, std::string_view what) {
+std::optional<int> orderOf(std::string_view text, std::string_view what) {
+    if (text == "auto") return std::nullopt;
     int order = -1;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), order);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || order < 0 || order > kMaxImageOrder)
-        throw RoomSettingError(std::string(what) + " " + std::string(text) + ": choose 0 to " +
-                               std::to_string(kMaxImageOrder) +
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || order < 0 || order > kMaxOrder)
+        throw RoomSettingError(std::string(what) + " " + std::string(text) + ": choose auto or 0 to " +
+                               std::to_string(kMaxOrder) +
                                " (a whole number; the images grow as the cube of the order)");
     return order;
 }
@@ -141,6 +142,7 @@ void applyTexts(const RoomSetupTexts& texts, RoomSetup& setup) {
     }
     if (texts.absorption) applyAbsorption(*texts.absorption, setup.absorption);
     if (texts.order) setup.order = orderOf(*texts.order, "--order");
+    if (texts.exact) setup.exact = true;
     if (texts.band) applyBand(*texts.band, setup);
     if (texts.pointsPerOctave) setup.pointsPerOctave = *texts.pointsPerOctave;
     if (texts.speedOfSound_mps) setup.speedOfSound_mps = *texts.speedOfSound_mps;

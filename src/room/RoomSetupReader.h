@@ -20,7 +20,8 @@ struct RoomSetupTexts {
     std::vector<std::string> seats;
     std::optional<std::string> pair;  // FRONT,APART,HEIGHT
     std::optional<std::string> absorption;
-    std::optional<std::string> order;
+    std::optional<std::string> order;  // "auto" or a whole number
+    bool exact = false;
     std::optional<std::string> band;
     std::optional<int> pointsPerOctave;
     std::optional<std::string> units;
@@ -40,8 +41,8 @@ std::optional<AbsorptionSetting> absorptionOf(std::string_view text, std::string
 void applyAbsorption(std::string_view text, BoundaryAbsorption& absorption);
 // "LO..HI" in hertz.
 void applyBand(std::string_view text, RoomSetup& setup);
-// The image order: a whole number from 0 to kMaxImageOrder.
-int orderOf(std::string_view text, std::string_view what);
+// The image order: "auto" (nullopt) or a whole number from 0 to kMaxOrder.
+std::optional<int> orderOf(std::string_view text, std::string_view what);
 
 // The typed settings over `setup` (from a room file, or the defaults).
 // Speakers and seats given replace the file's; the pair adds two speakers on

@@ -127,7 +127,8 @@ SeatMapResult scoreSeatMap(const SeatMapGrid& grid, const PlacementModel& model,
     // Other speakers: their images are the same for every seat, placed once
     // and shared.
     std::vector<SourceImages> images(pair ? 0 : speakers.size());
-    for (size_t k = 0; k < images.size(); ++k) placeImages(model.lattice, model.size, speakers[k], images[k]);
+    for (size_t k = 0; k < images.size(); ++k)
+        placeImages(model.pair.lattice, model.pair.size, speakers[k], images[k]);
     const double centre_m = 0.5 * grid.room.x_m;
 
     // Progress counts the positions scored: those left out cost nothing.
@@ -142,7 +143,8 @@ SeatMapResult scoreSeatMap(const SeatMapGrid& grid, const PlacementModel& model,
     auto work = [&] {
         try {
             const size_t nf = model.frequencies();
-            std::vector<double> re(nf), im(nf), level;
+            std::vector<double> re(nf), im(nf), pairRe(nf), pairIm(nf), level;
+            LateImpulse impulse;
             SeatExtremes extremes;
             for (int64_t row; (row = next.fetch_add(1)) < rows;) {
                 if (pair) {
@@ -180,13 +182,17 @@ SeatMapResult scoreSeatMap(const SeatMapGrid& grid, const PlacementModel& model,
                 for (int64_t i = row * nx; i < (row + 1) * nx; ++i) {
                     if (grid.keeps(i)) {
                         // Term for term the sum of computeRoomResponse: each
-                        // speaker in turn into the seat, then the level.
+                        // speaker's pressure alone, added in turn at the seat,
+                        // then the level.
                         const Point seat = grid.seatAt(i);
                         std::fill(re.begin(), re.end(), 0.0);
                         std::fill(im.begin(), im.end(), 0.0);
-                        for (const SourceImages& source : images)
-                            addImagePressure(model.lattice, source, model.gains, model.wavenumber_per_m, seat,
-                                             model.spreadingLoss, std::span<double>(re), std::span<double>(im));
+                        for (size_t k = 0; k < images.size(); ++k) {
+                            std::fill(pairRe.begin(), pairRe.end(), 0.0);
+                            std::fill(pairIm.begin(), pairIm.end(), 0.0);
+                            addPairPressure(model.pair, images[k], speakers[k], seat, pairRe, pairIm, impulse);
+                            for (size_t f = 0; f < nf; ++f) re[f] += pairRe[f], im[f] += pairIm[f];
+                        }
                         for (size_t k = 0; k < nf; ++k) level[k] = pressureLevel_db(re[k], im[k]);
                         result.score_db[size_t(i)] = placementScore(level.data(), 1, nf, metric, &extremes);
                         done.fetch_add(1);

@@ -268,7 +268,7 @@ TEST_F(PlaceCommand, BadValuesEndWithTheirMessageAndCode2) {
         {[](auto& o) { o.room.size = "4,5.5"; }, "--size"},
         {[](auto& o) { o.room.band = "300..20"; }, "--band"},
         {[](auto& o) { o.room.band = "100..101"; }, "fewer than two frequencies"},
-        {[](auto& o) { o.room.order = "99"; }, "--order 99"},
+        {[](auto& o) { o.room.order = "301"; }, "--order 301"},
         {[](auto& o) { o.room.absorption = "floor=moss"; }, "--absorption floor"},
         {[](auto& o) { o.room.units = "yd"; }, "--units 'yd'"},
         {[](auto& o) { o.room.pair = "0.5,2,1"; }, "the search places the speakers and the seats itself"},

@@ -107,7 +107,9 @@ TEST(RoomCommand, RefusesWhatCannotBeAValidRoomWithExitCode2) {
         {base + "--speaker 1,1,1 --seat 2,2,1 --absorption floor=1.5", "outside 0 to 1"},
         {base + "--speaker 1,1,1 --seat 2,2,1 --absorption floor=velvet", "known material"},
         {base + "--speaker 1,1,1 --seat 2,2,1 --absorption roof=0.2", "no boundary is named"},
-        {base + "--speaker 1,1,1 --seat 2,2,1 --order 61", "choose 0 to 60"},
+        {base + "--speaker 1,1,1 --seat 2,2,1 --order 301", "choose auto or 0 to 300"},
+        {base + "--speaker 1,1,1 --seat 2,2,1 --order 61 --exact", "the exact sum takes 0 to 60"},
+        {base + "--speaker 1,1,1 --seat 2,2,1 --order many", "--order many: choose auto"},
         {base + "--speaker 1,1,1 --seat 2,2,1 --band 100..101", "fewer than two frequencies"},
         {base + "--speaker 1,1,1 --seat 2,2,1 --band 300..20", "fewer than two frequencies"},
         {base + "--speaker 1,1,1 --seat 2,2,1 --units yd", "choose m, cm, mm, ft or in"},
@@ -163,7 +165,8 @@ TEST(RoomCommand, ARoomFileIsRefusedWithItsLineAndReason) {
     };
     const Case cases[] = {
         {"size = [5, 4, 3]\nspeakers = [[1, 1, 1]]\nwalls = 3\n", "room.toml:3: unknown key 'walls'"},
-        {"size = [5, 4, 3]\n\norder = 99\n", "room.toml:3: order 99 is outside 0 to 60"},
+        {"size = [5, 4, 3]\n\norder = 301\n", "room.toml:3: order 301 is outside 0 to 300"},
+        {"size = [5, 4, 3]\n\norder = \"many\"\n", "room.toml:3: order must be \"auto\" or a whole number"},
         {"size = [5, 4, 3]\n[absorption]\nfloor = 1.2\n", "room.toml:3: absorption floor is outside 0 to 1"},
         {"size = [5, 4, 3]\n[absorption]\nfloor = \"velvet\"\n", "room.toml:3:"},
         {"size = [5, 4\n", "room.toml:1:"},

@@ -83,8 +83,8 @@ TEST(RoomSetupReader, TypedSettingsOverARoomInItsUnit) {
     EXPECT_NO_THROW(roomSpecOf(setup));
 
     const std::pair<std::function<void(RoomSetupTexts&)>, const char*> bad[] = {
-        {[](RoomSetupTexts& t) { t.order = "x"; }, "--order x: choose 0 to 60"},
-        {[](RoomSetupTexts& t) { t.order = "-1"; }, "--order -1: choose 0 to 60"},
+        {[](RoomSetupTexts& t) { t.order = "x"; }, "--order x: choose auto or 0 to 300"},
+        {[](RoomSetupTexts& t) { t.order = "-1"; }, "--order -1: choose auto or 0 to 300"},
         {[](RoomSetupTexts& t) { t.order = "6.5"; }, "--order 6.5"},
         {[](RoomSetupTexts& t) { t.units = "yd"; }, "--units 'yd': choose m, cm, mm, ft or in"},
         {[](RoomSetupTexts& t) { t.band = "20-300"; }, "give LO..HI"},
@@ -122,6 +122,9 @@ TEST(RoomSetupReader, ARoomWithoutSpeakersOrSeatsIsCheckedAndRefusedOnlyToComput
               std::string::npos)
         << refusal([&] { checkRoomSetup(setup); });
     setup.speakers.clear();
+    setup.order = 301;
+    EXPECT_NE(refusal([&] { checkRoomSetup(setup); }).find("choose auto or 0 to 300"), std::string::npos);
     setup.order = 61;
-    EXPECT_NE(refusal([&] { checkRoomSetup(setup); }).find("choose 0 to 60"), std::string::npos);
+    setup.exact = true;
+    EXPECT_NE(refusal([&] { checkRoomSetup(setup); }).find("the exact sum takes 0 to 60"), std::string::npos);
 }

@@ -121,7 +121,7 @@ std::string shellWord(std::string_view text) {
 // `muravel room` with the room as the user gave it, the placement's pair and
 // seats in the user's unit.
 // The room's own options of muravel room, as the search was given them.
-std::string roomOptionsOf(const PlaceCommandOptions& o) {
+std::string roomOptionsOf(const PlaceCommandOptions& o, const PlaceSetup& setup) {
     std::string line;
     auto add = [&](std::string_view option, const std::optional<std::string>& value) {
         if (value) line += " " + std::string(option) + " " + shellWord(*value);
@@ -129,7 +129,11 @@ std::string roomOptionsOf(const PlaceCommandOptions& o) {
     add("--room-file", o.roomFile);
     add("--size", o.room.size);
     add("--absorption", o.room.absorption);
-    add("--order", o.room.order);
+    // The automatic order as the number it came to, so that the room drawn
+    // is the one scored.
+    if (setup.automaticOrder) line += " --order " + std::to_string(setup.spec.order);
+    else add("--order", o.room.order);
+    if (o.room.exact) line += " --exact";
     add("--band", o.room.band);
     if (o.room.pointsPerOctave) line += " --points-per-octave " + std::to_string(*o.room.pointsPerOctave);
     if (o.room.speedOfSound_mps) line += " --speed-of-sound " + numbers::shortest(*o.room.speedOfSound_mps);
@@ -151,7 +155,7 @@ std::string placementWordsOf(const PlaceSetup& setup, const room::PairPlacement&
 }
 
 std::string roomCommandOf(const PlaceCommandOptions& o, const PlaceSetup& setup, const room::PairPlacement& p) {
-    return "muravel room" + roomOptionsOf(o) + placementWordsOf(setup, p, "--", " ");
+    return "muravel room" + roomOptionsOf(o, setup) + placementWordsOf(setup, p, "--", " ");
 }
 
 // Thrown by a sink whose output failed, to end the search early; the stream
@@ -249,7 +253,36 @@ PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
           << " one search may take; take a larger --step, narrower ranges, fewer frequencies or a lower --order";
         throw room::RoomSettingError(s.str());
     }
+    setup.automaticOrder = !room.order;
     return setup;
+}
+
+void settlePlaceOrder(PlaceSetup& setup, unsigned jobs) {
+    if (!setup.automaticOrder) return;
+    const room::PlacementGrid& g = setup.grid;
+    const int64_t total = room::placementCount(g);
+    const auto kept = [&](int64_t i, int step) {
+        while (i >= 0 && i < total && room::leftOutOf(g, room::placementAt(g, i)) != LeftOut::None) i += step;
+        return i;
+    };
+    int64_t probes[] = {kept(0, 1), kept(total / 2, 1), kept(total - 1, -1)};
+    if (probes[1] >= total) probes[1] = probes[0];
+    std::optional<room::OrderChoice> highest;
+    for (const int64_t i : probes) {
+        room::RoomSpec probe = setup.spec;
+        const room::PairPlacement p = room::placementAt(g, i);
+        const auto speakers = room::speakersOf(g, p);
+        probe.speakers.assign(speakers.begin(), speakers.end());
+        probe.seats = room::seatsOf(g, p);
+        const room::OrderChoice choice = room::chooseOrder(probe, jobs);
+        if (!highest || choice.order > highest->order || (!choice.converged && highest->converged)) highest = choice;
+    }
+    setup.choice = highest;
+    setup.spec.order = highest->order;
+    if (setup.spec.exact && setup.spec.order > room::kMaxImageOrder)
+        throw room::RoomSettingError("--exact: the automatic order is " + std::to_string(setup.spec.order) +
+                                     ", above the exact sum's limit of " + std::to_string(room::kMaxImageOrder) +
+                                     "; give --order or leave --exact out");
 }
 
 void writePlaceCsvHeader(std::ostream& out, const PlaceSetup& setup) {
@@ -288,7 +321,9 @@ void writePlaceTable(std::ostream& out, const PlaceCommandOptions& o, const Plac
         << fixed(spec.frequencies_hz.back(), 1) << " Hz (" << spec.frequencies_hz.size() << " frequencies), "
         << seats << (seats == 1 ? " seat" : " seats") << "\n";
     out << "Room " << room::tapeLength(g.room.x_m, setup.unit) << " x " << room::tapeLength(g.room.y_m, setup.unit)
-        << " x " << room::tapeLengthWithUnit(g.room.z_m, setup.unit) << ", images to order " << spec.order << "\n";
+        << " x " << room::tapeLengthWithUnit(g.room.z_m, setup.unit) << ", images to order " << spec.order
+        << (setup.choice ? (setup.choice->converged ? " (automatic)" : " (the limit, not converged)") : "")
+        << (spec.exact ? ", summed exactly" : "") << "\n";
     out << "Seats " << unitText(g.seatHeight, setup.unit) << " high: the main one on the centre line";
     for (size_t s = 0; s < g.seatOffsets.size(); ++s)
         out << (s + 1 == g.seatOffsets.size() ? " and " : ", ") << s + 2 << " at "
@@ -364,7 +399,7 @@ void writePlaceTable(std::ostream& out, const PlaceCommandOptions& o, const Plac
     }
     const std::string room = roomCommandOf(o, setup, best.placement);
     out << "\nThe curve of the best: " << room << " --png best.png\n";
-    out << "Beside a placement of yours: muravel room" << roomOptionsOf(o)
+    out << "Beside a placement of yours: muravel room" << roomOptionsOf(o, setup)
         << " --pair FRONT,APART,HEIGHT --seat x,y,z" << placementWordsOf(setup, best.placement, "--compare ", "=")
         << " --png both.png\n";
 }
@@ -383,6 +418,14 @@ int runPlaceCommand(const PlaceCommandOptions& options, std::ostream& out, std::
     }
     const size_t top = run.top;
     const unsigned jobs = run.jobs;
+    try {
+        settlePlaceOrder(setup, jobs);
+    } catch (const room::RoomSettingError& error) {
+        err << "muravel place: " << error.what() << '\n';
+        return 2;
+    }
+    if (setup.choice && !setup.choice->converged)
+        err << "muravel place: " << room::convergenceNote(*setup.choice) << '\n';
 
     ProgressBar bar(err, progressOnErr);
     const auto progress = [&](int64_t done, int64_t total, auto elapsed) { bar.update(done, total, elapsed); };
@@ -474,8 +517,14 @@ void addPlaceCommand(CLI::App& app) {
                         "NAME=VALUE pairs with NAME left, right, front, back, floor, ceiling or walls; a number from "
                         "0 to 1 or a material (" + room::materialList() + "); 0.1 where left out")
         ->type_name("NAME=A,...");
-    command->add_option("--order", o->room.order, "Image sources up to this many reflections (default 20)")
-        ->type_name("N");
+    command->add_option("--order", o->room.order,
+                        "Image sources up to this many reflections, 0 to " + std::to_string(room::kMaxOrder) +
+                            ", or auto (the default): the order `muravel room` would choose, the highest of the "
+                            "first, middle and last placement")
+        ->type_name("auto|N");
+    command->add_flag("--exact", o->room.exact,
+                      "Sum every image term by term at every frequency (orders up to " +
+                          std::to_string(room::kMaxImageOrder) + "), as `muravel room --exact` does");
     command->add_option("--band", o->room.band, "The band scored, Hz (default 20..300)")->type_name("LO..HI");
     command->add_option("--points-per-octave", o->room.pointsPerOctave, "Frequencies per octave (default 24)")
         ->type_name("P");

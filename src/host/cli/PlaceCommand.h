@@ -6,6 +6,7 @@
 
 #include "host/cli/PlotOptions.h"
 #include "room/RoomSetupReader.h"
+#include "room/ImageOrder.h"
 #include "room/PlacementGrid.h"
 #include "room/RoomSearch.h"
 
@@ -40,7 +41,14 @@ struct PlaceSetup {
     room::RoomSpec spec;  // speakers and seats of the grid's first placement
     room::PlaceMetric metric = room::PlaceMetric::StdDev;
     double bandLow_hz = room::kDefaultBandLow_hz, bandHigh_hz = room::kDefaultBandHigh_hz;  // as asked
+    bool automaticOrder = false;  // spec.order is settled by settlePlaceOrder
+    std::optional<room::OrderChoice> choice;
 };
+
+// The automatic order of the search's room, when it asks for one: the
+// highest chosen for the first, the middle and the last placement the rules
+// keep (each one's pair and seats), into setup.spec.order and setup.choice.
+void settlePlaceOrder(PlaceSetup& setup, unsigned jobs);
 
 // The search the options ask for; room::RoomSettingError with a message naming the
 // option for anything it cannot search.

@@ -19,6 +19,7 @@
 #include "host/cli/RoomGraph.h"
 #include "host/cli/RoomOptions.h"
 #include "host/cli/RoomPictures.h"
+#include "host/cli/SearchRun.h"
 #include "room/EarlyReflections.h"
 #include "room/LengthText.h"
 #include "room/RoomLimits.h"
@@ -28,6 +29,13 @@
 namespace muravel::host {
 
 namespace {
+
+// The options searchRunOf reads, of which room has --jobs alone.
+struct JobsOnly {
+    std::optional<std::string> jobs;
+    std::optional<std::string> top;
+    std::optional<std::string> csvPath;
+};
 
 using numbers::fixed;
 using numbers::shortest;
@@ -82,10 +90,17 @@ void writeRoomCsv(std::ostream& out, const room::RoomResponse& response, int smo
                 << shortest(response.level(s, f)) << '\n';
 }
 
+std::string orderHeading(const room::RoomSpec& spec, const std::optional<room::OrderChoice>& choice) {
+    std::string text = "image order " + std::to_string(spec.order);
+    if (choice) text += choice->converged ? " (automatic)" : " (the limit, not converged)";
+    if (spec.exact) text += ", summed exactly";
+    return text;
+}
+
 void writeRoomTable(std::ostream& out, const room::RoomSpec& spec, const room::RoomResponse& response,
-                    int smoothing) {
+                    int smoothing, const std::optional<room::OrderChoice>& choice) {
     out << "Levels in dB relative to one speaker's free field at 1 m, " << spec.speakers.size() << " speaker"
-        << (spec.speakers.size() == 1 ? "" : "s") << ", image order " << spec.order;
+        << (spec.speakers.size() == 1 ? "" : "s") << ", " << orderHeading(spec, choice);
     if (smoothing) out << ", " << smoothingText(smoothing);
     out << ":\n\n";
     out << padLeft("frequency", 12);
@@ -98,7 +113,8 @@ void writeRoomTable(std::ostream& out, const room::RoomSpec& spec, const room::R
     }
 }
 
-void writeRoomExplanation(std::ostream& out, const room::RoomSpec& spec, room::LengthUnit unit) {
+void writeRoomExplanation(std::ostream& out, const room::RoomSpec& spec, room::LengthUnit unit,
+                          const std::optional<room::OrderChoice>& choice) {
     const double lo = spec.frequencies_hz.front(), hi = spec.frequencies_hz.back();
     const room::ModeSurvey modes = room::surveyModes(spec.size, spec.speedOfSound_mps, lo, hi);
     out << "Room " << room::tapeLength(spec.size.x_m, unit) << " x " << room::tapeLength(spec.size.y_m, unit) << " x "
@@ -160,6 +176,20 @@ void writeRoomExplanation(std::ostream& out, const room::RoomSpec& spec, room::L
             }
         }
     }
+    out << "\nImages to order " << spec.order;
+    if (!choice) {
+        out << ", as --order gives it.\n";
+    } else if (choice->converged) {
+        out << ", chosen automatically: the reflections left out are estimated to change no level within "
+            << fixed(room::kOrderRange_db, 0) << " dB of its seat's highest by more than "
+            << fixed(room::kOrderTolerance_db, 1) << " dB (at most " << fixed(choice->remaining_db, 2) << " dB).\n";
+    } else {
+        out << ", the limit; " << room::convergenceNote(*choice) << ".\n";
+    }
+    if (spec.order > room::kEarlyOrder && !spec.exact)
+        out << "The images of more than " << room::kEarlyOrder
+            << " reflections are summed through their band-limited impulse response (--exact sums them term by "
+               "term).\n";
     out << "\nA reflection half a wavelength late (c / (2 x difference), and its odd multiples) cancels the\n"
            "direct sound the most: the dips each boundary makes. Levels are relative to the direct sound.\n";
 }
@@ -224,6 +254,8 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
     RoomComparison comparison;
     RoomPictures pictures;
     std::optional<std::string> printerText;
+    std::optional<room::OrderChoice> choice;
+    unsigned jobs = 1;
     try {
         printerText = printerTextOf(options.print);
         if (options.csvPath && options.csvPath->empty())
@@ -261,6 +293,7 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
         if (saveOnly(options)) room::checkRoomSetup(setup);
         else spec = room::roomSpecOf(setup);
         if (!saveOnly(options)) pictures = roomPicturesOf(options, setup, spec);
+        jobs = searchRunOf<room::RoomSettingError>(JobsOnly{options.jobs, {}, {}}).jobs;
         if (!options.compare.empty()) {
             compareSpec = comparedSpecOf(options, fromFile, comparison.caption);
             if (!options.pngPath && !printerText && !options.show && !pictures.plot.plotPath)
@@ -271,6 +304,18 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
         err << "muravel room: " << error.what() << '\n';
         return 2;
     } catch (const SettingError& error) {
+        err << "muravel room: " << error.what() << '\n';
+        return 2;
+    }
+    try {
+        if (!saveOnly(options)) {
+            choice = room::settleOrder(setup, spec, jobs);
+            // The second room at the first one's order, so that the two
+            // curves differ by the placement alone.
+            compareSpec.order = spec.order;
+        }
+        if (choice && !choice->converged) err << "muravel room: " << room::convergenceNote(*choice) << '\n';
+    } catch (const room::RoomSettingError& error) {
         err << "muravel room: " << error.what() << '\n';
         return 2;
     }
@@ -288,9 +333,12 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
         if (computes) {
             ProgressBar bar(err, isatty(STDERR_FILENO) == 1, "speaker-seat pairs");
             const auto start = std::chrono::steady_clock::now();
-            response = room::computeRoomResponse(spec, [&](size_t done, size_t total) {
-                bar.update(int64_t(done), int64_t(total), std::chrono::steady_clock::now() - start);
-            });
+            response = room::computeRoomResponse(
+                spec,
+                [&](size_t done, size_t total) {
+                    bar.update(int64_t(done), int64_t(total), std::chrono::steady_clock::now() - start);
+                },
+                jobs);
         }
         if (options.csvPath) {
             room::RoomResponse smoothed;
@@ -302,7 +350,7 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
         }
         const RoomComparison* compare = nullptr;
         if (!options.compare.empty()) {
-            comparison.response = room::computeRoomResponse(compareSpec);
+            comparison.response = room::computeRoomResponse(compareSpec, {}, jobs);
             compare = &comparison;
         }
         if (pictures.plot.plotPath) writeRoomPlot(pictures, setup, spec, response, compare);
@@ -317,10 +365,10 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
         if (printerText)
             writeOutputFile(*options.print.path, printedRoomGraph(spec, response, profile, *printerText, compare, setup.unit),
                             OutputKind::Binary, &out);
-        if (options.explain) writeRoomExplanation(out, spec, setup.unit);
+        if (options.explain) writeRoomExplanation(out, spec, setup.unit, choice);
         if (computes && !options.csvPath && !options.pngPath && !printerText && !options.show && !options.explain &&
             !options.savePath && !pictures.plot.plotPath)
-            writeRoomTable(out, spec, smoothedFor(pictures.plot, response), pictures.plot.smoothing);
+            writeRoomTable(out, spec, smoothedFor(pictures.plot, response), pictures.plot.smoothing, choice);
         out.flush();
         if (!out) throw std::runtime_error("cannot write to standard output");
         if (options.show) return showRoomGraph(spec, response, profile, err, compare, setup.unit);
@@ -358,8 +406,16 @@ void addRoomCommand(CLI::App& app) {
                         "Materials (coefficients by octave band): " + room::materialList())
         ->type_name("PAIRS");
     command->add_option("--order", r.order,
-                        "Keep every image of up to N reflections, 0 to " + std::to_string(room::kMaxImageOrder) +
-                            " (default " + std::to_string(room::kDefaultOrder) + ")")
+                        "Keep every image of up to N reflections, 0 to " + std::to_string(room::kMaxOrder) +
+                            ", or auto (the default): the order at which the reflections left out change no level "
+                            "within 30 dB of its seat's highest by more than 0.5 dB")
+        ->type_name("auto|N");
+    command->add_flag("--exact", r.exact,
+                      "Sum every image term by term at every frequency (orders up to " +
+                          std::to_string(room::kMaxImageOrder) +
+                          "), the reference; without it the images of more than " +
+                          std::to_string(room::kEarlyOrder) + " reflections go through their impulse response");
+    command->add_option("--jobs", options->jobs, "Threads to compute with (default: one per hardware thread)")
         ->type_name("N");
     command->add_option("--band", r.band, "The frequencies, hertz (default 20..300)")->type_name("LO..HI");
     command->add_option("--points-per-octave", r.pointsPerOctave, "Frequencies per octave (default 24)")
@@ -403,8 +459,9 @@ void addRoomCommand(CLI::App& app) {
     command->footer(
         "Levels are in dB relative to one speaker's free-field pressure at 1 m. A position on a wall or outside the "
         "room, a size that is not positive, an absorption outside 0 to 1, an unknown material, an order above " +
-        std::to_string(room::kMaxImageOrder) +
-        " or a band with fewer than two frequencies ends with a message and exit code 2. " +
+        std::to_string(room::kMaxOrder) +
+        " or a band with fewer than two frequencies ends with a message and exit code 2. An automatic order that "
+        "reaches the limit says \"not converged\" on standard error and in --explain. " +
         room::roomLimitsText() + " Without an output option the levels are listed as a table.\n");
     command->callback([options] {
         const int code = runRoomCommand(*options, std::cout, std::cerr);

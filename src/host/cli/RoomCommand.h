@@ -7,6 +7,7 @@
 #include "host/cli/PlotOptions.h"
 #include "host/cli/PrintOptions.h"
 #include "room/RoomSetupReader.h"
+#include "room/ImageOrder.h"
 #include "room/RoomResponse.h"
 
 namespace muravel::host {
@@ -22,6 +23,7 @@ struct RoomCommandOptions {
     std::string adapterName = "vga";
     bool show = false;
     bool explain = false;
+    std::optional<std::string> jobs;  // none: one thread per hardware thread
     // A second room to draw over the first: NAME=VALUE, NAME pair, speaker or
     // seat, each as its option takes it; the speakers or the seats given
     // replace the first room's, the rest stays.
@@ -41,12 +43,17 @@ struct RoomCommandOptions {
 void writeRoomCsv(std::ostream& out, const room::RoomResponse& response, int smoothing = 0);
 // Without an output option: the levels as a table, a column per seat.
 void writeRoomTable(std::ostream& out, const room::RoomSpec& spec, const room::RoomResponse& response,
-                    int smoothing = 0);
+                    int smoothing = 0, const std::optional<room::OrderChoice>& choice = std::nullopt);
 // --explain: the room's modes in the band, axial, tangential and oblique, and
 // for each seat the strongest reflections of order 1 and 2 from each speaker,
 // with their path difference and first cancellation; lengths in the unit.
 void writeRoomExplanation(std::ostream& out, const room::RoomSpec& spec,
-                          room::LengthUnit unit = room::LengthUnit::Metre);
+                          room::LengthUnit unit = room::LengthUnit::Metre,
+                          const std::optional<room::OrderChoice>& choice = std::nullopt);
+
+// "image order 120 (automatic)", "image order 40", "image order 300 (the
+// limit, not converged)": the order of a heading.
+std::string orderHeading(const room::RoomSpec& spec, const std::optional<room::OrderChoice>& choice);
 
 // Runs the command: 0 on success, 2 for a setting refused, 1 when an output
 // cannot be written. Messages go to err.

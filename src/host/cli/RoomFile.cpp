@@ -158,7 +158,9 @@ void readRoomText(std::string_view text, const std::string& path, room::RoomSetu
         } else if (name == "seats") {
             setup.seats = reader.points(node, "seat");
         } else if (name == "order") {
-            setup.order = reader.integer(node, "order", 0, room::kMaxImageOrder);
+            if (const auto text = node.value<std::string>(); text && *text == "auto") setup.order.reset();
+            else if (node.is_string()) refuse(path, node.source(), "order must be \"auto\" or a whole number");
+            else setup.order = reader.integer(node, "order", 0, room::kMaxOrder);
         } else if (name == "points-per-octave") {
             setup.pointsPerOctave = reader.integer(node, "points-per-octave", 1, 1000);
         } else if (name == "speed-of-sound") {
@@ -248,7 +250,8 @@ std::string roomFileText(const room::RoomSetup& setup) {
     if (setup.pair)
         out << "pair = " << pointValue({setup.pair->front_m, setup.pair->apart_m, setup.pair->height_m}, unit) << "\n";
     if (!setup.seats.empty()) out << "seats = " << pointsValue(setup.seats, unit) << "\n";
-    out << "order = " << setup.order << "\n";
+    if (setup.order) out << "order = " << *setup.order << "\n";
+    else out << "order = \"auto\"\n";
     out << "band = [" << shortest(setup.bandLow_hz) << ", " << shortest(setup.bandHigh_hz) << "]\n";
     out << "points-per-octave = " << setup.pointsPerOctave << "\n";
     out << "speed-of-sound = " << shortest(setup.speedOfSound_mps) << "\n";

@@ -13,7 +13,7 @@ namespace muravel::host {
 //   speakers = [[1.4, 0.9, 0.95], [3.8, 0.9, 0.95]]
 //   pair = [0.9, 2.4, 0.95]      # two more: FRONT, APART, HEIGHT, as --pair
 //   seats = [[2.6, 3.9, 1.1]]
-//   order = 20
+//   order = "auto"               # or a whole number, 0 to 300
 //   band = [20, 300]             # hertz
 //   points-per-octave = 24
 //   speed-of-sound = 343.0       # metres per second

@@ -1,0 +1,289 @@
+#include "room/LateReflections.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace muravel::room {
+
+namespace {
+
+constexpr int kTableSteps = 1024;     // fractions of a sample the taps are tabulated at
+constexpr double kKaiserBeta = 9.25;  // the window's shape: side lobes near -90 dB
+constexpr size_t kGuard = kTaps;      // samples before time 0, for the first taps of the earliest image
+constexpr size_t kTwiddleRun = 128;   // samples between exact phases in the transform
+
+// The taps at fractions i / kTableSteps of a sample past an image's delay,
+// i = 0..kTableSteps (the last repeats the next sample's first for the
+// interpolation). Left as the window gives them: scaling each row to sum to 1
+// made the band's middle no better and its top worse.
+struct TapTable {
+    std::vector<double> w;  // [i * kTaps + k], tap k at sample floor(t) - 3 + k
+
+    TapTable() : w(size_t(kTableSteps + 1) * kTaps) {
+        const double norm = std::cyl_bessel_i(0.0, kKaiserBeta);
+        for (int i = 0; i <= kTableSteps; ++i) {
+            const double frac = double(i) / kTableSteps;
+            for (int k = 0; k < kTaps; ++k)
+                w[size_t(i) * kTaps + k] = weightAt(double(k - (kTaps / 2 - 1)) - frac, norm);
+        }
+    }
+
+    static double weightAt(double x, double norm) {
+        const double half = kTaps / 2.0;
+        if (std::fabs(x) >= half) return 0.0;
+        const double sinc = x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+        const double q = x / half;
+        return sinc * std::cyl_bessel_i(0.0, kKaiserBeta * std::sqrt(1.0 - q * q)) / norm;
+    }
+};
+
+const TapTable& tapTable() {
+    static const TapTable table;
+    return table;
+}
+
+// Pieces of the band between the octave centres, where every boundary's
+// coefficient is linear in the logarithm of frequency (or constant).
+struct Piece {
+    double lo_hz, hi_hz;
+    size_t firstFrequency, frequencyCount;
+};
+
+std::vector<Piece> piecesOf(std::span<const double> f) {
+    std::vector<double> cuts;
+    for (double c : kOctaveBands_hz)
+        if (c > f.front() && c < f.back()) cuts.push_back(c);
+    std::vector<Piece> pieces;
+    size_t next = 0;
+    double lo = f.front();
+    for (size_t c = 0; c <= cuts.size(); ++c) {
+        const double hi = c < cuts.size() ? cuts[c] : f.back();
+        const size_t first = next;
+        while (next < f.size() && (f[next] <= hi || c == cuts.size())) ++next;
+        if (next > first) pieces.push_back(Piece{lo, hi, first, next - first});
+        lo = hi;
+    }
+    return pieces;
+}
+
+} // namespace
+
+double lateTapWeight(double x) {
+    return TapTable::weightAt(x, std::cyl_bessel_i(0.0, kKaiserBeta));
+}
+
+LateModel makeLateModel(const RoomSize& size, const std::array<OctaveCoefficients, kBoundaryCount>& absorption,
+                        std::span<const double> frequency_hz, double speedOfSound_mps, int maxOrder) {
+    if (maxOrder < 0 || frequency_hz.empty() || !(speedOfSound_mps > 0.0))
+        throw std::invalid_argument("late reflections of an empty band or a negative order");
+    LateModel model;
+    model.size = size;
+    model.speedOfSound_mps = speedOfSound_mps;
+    model.maxOrder = maxOrder;
+    const double top_hz = *std::max_element(frequency_hz.begin(), frequency_hz.end());
+    model.sampleRate_hz = kOversampling * top_hz;
+    model.frequency_hz.assign(frequency_hz.begin(), frequency_hz.end());
+
+    model.axisImages.push_back({0, 0, 0, 0});
+    for (int n = 1; n <= maxOrder; ++n) {
+        // Odd orders: u 1, l = (n + 1) / 2 or -(n - 1) / 2; even: u 0, l = +-n / 2.
+        if (n % 2 == 1) {
+            const int l = (n + 1) / 2;
+            model.axisImages.push_back({1, l, l - 1, l});
+            model.axisImages.push_back({1, 1 - l, l, l - 1});
+        } else {
+            model.axisImages.push_back({0, n / 2, n / 2, n / 2});
+            model.axisImages.push_back({0, -n / 2, n / 2, n / 2});
+        }
+    }
+
+    // The nodes: one for a piece where no coefficient changes, the band's own
+    // frequencies where a piece holds no more than the Chebyshev nodes would
+    // be, the Chebyshev nodes in the logarithm of frequency otherwise.
+    const std::vector<Piece> pieces = piecesOf(frequency_hz);
+    const size_t nf = frequency_hz.size();
+    model.firstNode.resize(nf);
+    model.nodeCount.resize(nf);
+    model.weight.assign(nf * kNodesPerPiece, 0.0);
+    std::vector<size_t> constantNodes;
+    for (const Piece& p : pieces) {
+        bool varies = false;
+        for (const OctaveCoefficients& a : absorption)
+            varies = varies || absorptionAt(a, p.lo_hz) != absorptionAt(a, p.hi_hz);
+        size_t first = model.node_hz.size();
+        if (!varies) {
+            // A piece of constant absorption shares the node of an earlier
+            // one with the same coefficients: a flat room has one node.
+            const double at_hz = std::sqrt(p.lo_hz * p.hi_hz);
+            bool shared = false;
+            for (size_t j = 0; j < constantNodes.size() && !shared; ++j) {
+                bool same = true;
+                for (const OctaveCoefficients& a : absorption)
+                    same = same && absorptionAt(a, model.node_hz[constantNodes[j]]) == absorptionAt(a, at_hz);
+                if (same) first = constantNodes[j], shared = true;
+            }
+            if (!shared) {
+                constantNodes.push_back(first);
+                model.node_hz.push_back(at_hz);
+            }
+            for (size_t q = p.firstFrequency; q < p.firstFrequency + p.frequencyCount; ++q) {
+                model.firstNode[q] = first, model.nodeCount[q] = 1;
+                model.weight[q * kNodesPerPiece] = 1.0;
+            }
+        } else {
+            for (size_t q = p.firstFrequency; q < p.firstFrequency + p.frequencyCount; ++q) {
+                model.firstNode[q] = model.node_hz.size(), model.nodeCount[q] = 1;
+                model.weight[q * kNodesPerPiece] = 1.0;
+                model.node_hz.push_back(frequency_hz[q]);
+            }
+        }
+    }
+
+    const size_t nodes = model.nodes();
+    const size_t na = model.axisImages.size();
+    model.gain.resize(kAxisCount * na * nodes);
+    for (size_t j = 0; j < nodes; ++j) {
+        for (size_t axis = 0; axis < kAxisCount; ++axis) {
+            const double rLo = reflectionFactorOf(absorptionAt(absorption[lowBoundaryOf(axis)], model.node_hz[j]));
+            const double rHi = reflectionFactorOf(absorptionAt(absorption[highBoundaryOf(axis)], model.node_hz[j]));
+            for (size_t i = 0; i < na; ++i) {
+                const LateAxisImage& a = model.axisImages[i];
+                // pow(0, 0) is 1: a wall that reflects nothing, met no time, passes the image.
+                model.gain[(axis * na + i) * nodes + j] = std::pow(rLo, a.low) * std::pow(rHi, a.high);
+            }
+        }
+    }
+
+    // No image of order N lies farther than (N + 3) times the longest side
+    // from a seat inside the room: per axis it is at most (n + 1) sides off.
+    const double longest = std::max({size.x_m, size.y_m, size.z_m});
+    const double lastDelay = (double(maxOrder) + 3.0) * longest / speedOfSound_mps * model.sampleRate_hz;
+    model.length = size_t(std::ceil(lastDelay)) + 2 * kGuard + kTaps;
+    return model;
+}
+
+void LateImpulse::clear() {
+    if (first < end)
+        std::fill(h.begin() + std::ptrdiff_t(first * nodes), h.begin() + std::ptrdiff_t(end * nodes), 0.0);
+    first = end = 0;
+}
+
+void scatterLateImages(const LateModel& model, const Point& source, const Point& seat, int fromOrder, int toOrder,
+                       LateImpulse& impulse) {
+    if (toOrder > model.maxOrder) throw std::invalid_argument("late images beyond the model's order");
+    fromOrder = std::max(fromOrder, -1);
+    if (toOrder <= fromOrder) return;
+    const size_t nodes = model.nodes();
+    if (impulse.h.size() != model.length * nodes) {
+        impulse.h.assign(model.length * nodes, 0.0);
+        impulse.nodes = nodes;
+        impulse.first = impulse.end = 0;
+    }
+    // Per axis, each axis image's offset from the seat.
+    std::vector<double> d[kAxisCount];
+    for (size_t axis = 0; axis < kAxisCount; ++axis) {
+        d[axis].resize(size_t(2 * toOrder + 1));
+        for (size_t i = 0; i < d[axis].size(); ++i) {
+            const LateAxisImage& a = model.axisImages[i];
+            d[axis][i] = double(1 - 2 * a.u) * source[axis] + 2.0 * double(a.l) * model.size[axis] - seat[axis];
+        }
+    }
+    const auto firstOfOrder = [](int n) { return n <= 0 ? size_t(0) : size_t(2 * n - 1); };
+    const auto endOfOrder = [](int n) { return size_t(2 * n + 1); };
+    const double perMetre = model.sampleRate_hz / model.speedOfSound_mps;
+    const double* table = tapTable().w.data();
+    double* h = impulse.h.data();
+    size_t lowest = model.length, highest = 0;
+    std::vector<double> gxy(nodes), amplitude(nodes);
+    double w[kTaps];
+
+    for (int ox = 0; ox <= toOrder; ++ox) {
+        for (size_t ix = firstOfOrder(ox); ix < endOfOrder(ox); ++ix) {
+            const double dx2 = d[0][ix] * d[0][ix];
+            const double* gx = model.gainOf(0, ix);
+            for (int oy = 0; ox + oy <= toOrder; ++oy) {
+                for (size_t iy = firstOfOrder(oy); iy < endOfOrder(oy); ++iy) {
+                    const double dxy2 = dx2 + d[1][iy] * d[1][iy];
+                    const double* gy = model.gainOf(1, iy);
+                    for (size_t j = 0; j < nodes; ++j) gxy[j] = gx[j] * gy[j];
+                    const int ozLo = std::max(0, fromOrder + 1 - ox - oy), ozHi = toOrder - ox - oy;
+                    for (size_t iz = firstOfOrder(ozLo); iz < endOfOrder(ozHi); ++iz) {
+                        const double r = std::sqrt(dxy2 + d[2][iz] * d[2][iz]);
+                        const double t = r * perMetre + double(kGuard);
+                        const size_t n0 = size_t(t);
+                        const double step = (t - double(n0)) * kTableSteps;
+                        const size_t row = size_t(step);
+                        const double mu = step - double(row);
+                        const double* t0 = table + row * kTaps;
+                        const double* t1 = t0 + kTaps;
+                        for (int k = 0; k < kTaps; ++k) w[k] = t0[k] + mu * (t1[k] - t0[k]);
+                        const double* gz = model.gainOf(2, iz);
+                        const size_t start = n0 - (kTaps / 2 - 1);
+                        double* out = h + start * nodes;
+                        if (nodes == 1) {
+                            const double a = gxy[0] * gz[0] / r;
+                            for (int k = 0; k < kTaps; ++k) out[k] += w[k] * a;
+                        } else {
+                            for (size_t j = 0; j < nodes; ++j) amplitude[j] = gxy[j] * gz[j] / r;
+                            for (int k = 0; k < kTaps; ++k)
+                                for (size_t j = 0; j < nodes; ++j) out[size_t(k) * nodes + j] += w[k] * amplitude[j];
+                        }
+                        lowest = std::min(lowest, start);
+                        highest = std::max(highest, start + kTaps);
+                    }
+                }
+            }
+        }
+    }
+    if (lowest < highest) {
+        if (impulse.first == impulse.end) {
+            impulse.first = lowest, impulse.end = highest;
+        } else {
+            impulse.first = std::min(impulse.first, lowest);
+            impulse.end = std::max(impulse.end, highest);
+        }
+    }
+}
+
+void addLateTransform(const LateModel& model, const LateImpulse& impulse, std::span<double> re,
+                      std::span<double> im) {
+    const size_t nf = model.frequency_hz.size();
+    if (re.size() < nf || im.size() < nf) throw std::invalid_argument("frequency arrays shorter than the band");
+    if (impulse.first >= impulse.end) return;
+    const size_t nodes = model.nodes();
+    const double* h = impulse.h.data();
+    for (size_t q = 0; q < nf; ++q) {
+        const double omega = 2.0 * std::numbers::pi * model.frequency_hz[q] / model.sampleRate_hz;
+        const double stepRe = std::cos(omega), stepIm = -std::sin(omega);
+        const size_t n0 = model.firstNode[q], count = model.nodeCount[q];
+        const double* weight = model.weight.data() + q * kNodesPerPiece;
+        double sumRe = 0.0, sumIm = 0.0;
+        for (size_t run = impulse.first; run < impulse.end; run += kTwiddleRun) {
+            // The phase exp(-i omega (n - guard)) exactly at the start of each
+            // run, by rotation within it.
+            const double phase = omega * (double(run) - double(kGuard));
+            double zRe = std::cos(phase), zIm = -std::sin(phase);
+            const size_t runEnd = std::min(impulse.end, run + kTwiddleRun);
+            for (size_t n = run; n < runEnd; ++n) {
+                double v;
+                if (count == 1) {
+                    v = h[n * nodes + n0];
+                } else {
+                    v = 0.0;
+                    for (size_t j = 0; j < count; ++j) v += weight[j] * h[n * nodes + n0 + j];
+                }
+                sumRe += v * zRe;
+                sumIm += v * zIm;
+                const double nextRe = zRe * stepRe - zIm * stepIm;
+                zIm = zRe * stepIm + zIm * stepRe;
+                zRe = nextRe;
+            }
+        }
+        re[q] += sumRe;
+        im[q] += sumIm;
+    }
+}
+
+} // namespace muravel::room

@@ -1,0 +1,105 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "room/Geometry.h"
+#include "room/Materials.h"
+
+namespace muravel::room {
+
+// The late reflections of a room, the images of more than kEarlyOrder
+// reflections, summed another way than term by term at every frequency: each
+// image is scattered into a band-limited impulse response, sampled at
+// kOversampling times the band's top frequency, as an 8-tap Kaiser-windowed
+// sinc at its delay r / c with its amplitude gain / r; the response is then
+// evaluated at the band's frequencies by a direct transform. An image costs
+// eight multiply-adds in place of a sine and a cosine per frequency.
+//
+// A boundary's absorption depends on frequency, and so does an image's gain.
+// The band is cut at the octave centres, where the materials' curves bend
+// (their coefficients are linear in the logarithm of frequency between
+// centres and held below 125 Hz and above 4 kHz). In a piece of the band where
+// no boundary's coefficient changes, one impulse response with the gains of
+// that piece is exact; in a piece where some change, the response is made at
+// a few Chebyshev nodes in the logarithm of frequency, with the gains of each
+// node, and the transforms are interpolated between them.
+inline constexpr int kEarlyOrder = 20;
+inline constexpr double kOversampling = 8.0;
+inline constexpr int kTaps = 8;
+inline constexpr int kNodesPerPiece = 5;  // Chebyshev nodes of a piece whose absorption varies
+
+// An axis image of the late sum: its coordinate is (1 - 2u) s + 2 l D, its
+// sound met the low wall `low` and the high wall `high` times.
+struct LateAxisImage {
+    int u = 0;
+    int l = 0;
+    int low = 0;
+    int high = 0;
+};
+
+// What the late sum of one room and band needs, built once and shared by
+// every seat and speaker (read only, so by any number of threads).
+struct LateModel {
+    RoomSize size;
+    double speedOfSound_mps = 343.0;
+    double sampleRate_hz = 0.0;
+    int maxOrder = 0;
+    // The axis images of order 0 to maxOrder, by order: order 0 at index 0,
+    // order n >= 1 at 2n - 1 and 2n.
+    std::vector<LateAxisImage> axisImages;
+    // The band responses: their frequencies (where the gains are taken) and
+    // per axis and axis image the gain at each node:
+    // gain[(axis * axisImages.size() + image) * nodes + node].
+    std::vector<double> node_hz;
+    std::vector<double> gain;
+    // Per band frequency, its piece's first node, node count and the
+    // interpolation weight of each (weight[frequency * kNodesPerPiece + k]).
+    std::vector<double> frequency_hz;
+    std::vector<size_t> firstNode;
+    std::vector<size_t> nodeCount;
+    std::vector<double> weight;
+    // The impulse response's length in samples for an image of maxOrder,
+    // and the samples kept before time 0 for the first taps.
+    size_t length = 0;
+
+    size_t nodes() const { return node_hz.size(); }
+    const double* gainOf(size_t axis, size_t image) const {
+        return gain.data() + (axis * axisImages.size() + image) * nodes();
+    }
+};
+
+// The model for orders up to maxOrder (any order; above kEarlyOrder it is
+// used) of a room with those boundaries' absorption, band and speed of sound.
+LateModel makeLateModel(const RoomSize& size, const std::array<OctaveCoefficients, kBoundaryCount>& absorption,
+                        std::span<const double> frequency_hz, double speedOfSound_mps, int maxOrder);
+
+// A band-limited impulse response being filled: node by node per sample
+// (h[sample * nodes + node]), with the range of samples written so far.
+struct LateImpulse {
+    std::vector<double> h;
+    size_t nodes = 1;
+    size_t first = 0;
+    size_t end = 0;  // one past the last sample written; first == end when empty
+
+    void clear();
+};
+
+// Scatters the images of orders fromOrder + 1 to toOrder (toOrder at most the
+// model's maxOrder) of a source at `source` into the impulse response at
+// `seat`. Images of a source are added in a fixed order, so the same call
+// gives the same bits whichever thread makes it.
+void scatterLateImages(const LateModel& model, const Point& source, const Point& seat, int fromOrder, int toOrder,
+                       LateImpulse& impulse);
+
+// Adds the impulse response's transform at the band's frequencies to (re, im):
+// the pressure of the images scattered into it, exp(-i k r) convention.
+void addLateTransform(const LateModel& model, const LateImpulse& impulse, std::span<double> re,
+                      std::span<double> im);
+
+// The windowed sinc's weight at x samples from an image's delay (|x| < 4),
+// from the table the scatter reads; for tests.
+double lateTapWeight(double x);
+
+} // namespace muravel::room
