@@ -166,7 +166,9 @@ LateModel makeLateModel(const RoomSize& size, const std::array<OctaveCoefficient
 
 void LateImpulse::clear() {
     if (first < end)
-        std::fill(h.begin() + std::ptrdiff_t(first * nodes), h.begin() + std::ptrdiff_t(end * nodes), 0.0);
+        for (size_t c = 0; c < kImpulseCopies; ++c)
+            std::fill(h.begin() + std::ptrdiff_t((c * length + first) * nodes),
+                      h.begin() + std::ptrdiff_t((c * length + end) * nodes), 0.0);
     first = end = 0;
 }
 
@@ -176,8 +178,9 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
     fromOrder = std::max(fromOrder, -1);
     if (toOrder <= fromOrder) return;
     const size_t nodes = model.nodes();
-    if (impulse.h.size() != model.length * nodes) {
-        impulse.h.assign(model.length * nodes, 0.0);
+    if (impulse.h.size() != kImpulseCopies * model.length * nodes) {
+        impulse.h.assign(kImpulseCopies * model.length * nodes, 0.0);
+        impulse.length = model.length;
         impulse.nodes = nodes;
         impulse.first = impulse.end = 0;
     }
@@ -194,7 +197,9 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
     const auto endOfOrder = [](int n) { return size_t(2 * n + 1); };
     const double perMetre = model.sampleRate_hz / model.speedOfSound_mps;
     const double* table = tapTable().w.data();
-    double* h = impulse.h.data();
+    double* const h = impulse.h.data();
+    const size_t copyStride = model.length * nodes;
+    size_t copy = 0;  // the copy the next image goes into, in turn
     size_t lowest = model.length, highest = 0;
     std::vector<double> gxy(nodes), amplitude(nodes);
     double w[kTaps];
@@ -221,7 +226,8 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
                         for (int k = 0; k < kTaps; ++k) w[k] = t0[k] + mu * (t1[k] - t0[k]);
                         const double* gz = model.gainOf(2, iz);
                         const size_t start = n0 - (kTaps / 2 - 1);
-                        double* out = h + start * nodes;
+                        double* out = h + copy * copyStride + start * nodes;
+                        copy = (copy + 1) % kImpulseCopies;
                         if (nodes == 1) {
                             const double a = gxy[0] * gz[0] / r;
                             for (int k = 0; k < kTaps; ++k) out[k] += w[k] * a;
@@ -267,12 +273,14 @@ void addLateTransform(const LateModel& model, const LateImpulse& impulse, std::s
             double zRe = std::cos(phase), zIm = -std::sin(phase);
             const size_t runEnd = std::min(impulse.end, run + kTwiddleRun);
             for (size_t n = run; n < runEnd; ++n) {
-                double v;
-                if (count == 1) {
-                    v = h[n * nodes + n0];
-                } else {
-                    v = 0.0;
-                    for (size_t j = 0; j < count; ++j) v += weight[j] * h[n * nodes + n0 + j];
+                double v = 0.0;
+                for (size_t c = 0; c < kImpulseCopies; ++c) {
+                    const double* at = h + (c * impulse.length + n) * nodes + n0;
+                    if (count == 1) {
+                        v += at[0];
+                    } else {
+                        for (size_t j = 0; j < count; ++j) v += weight[j] * at[j];
+                    }
                 }
                 sumRe += v * zRe;
                 sumIm += v * zIm;

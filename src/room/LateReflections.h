@@ -29,6 +29,10 @@ inline constexpr int kEarlyOrder = 20;
 inline constexpr double kOversampling = 8.0;
 inline constexpr int kTaps = 8;
 inline constexpr int kNodesPerPiece = 5;  // Chebyshev nodes of a piece whose absorption varies
+// Images go in turn into this many copies of the impulse response, added
+// when it is transformed: neighbouring images overlap their taps, and
+// writing them into one buffer would make each wait for the last.
+inline constexpr size_t kImpulseCopies = 4;
 
 // An axis image of the late sum: its coordinate is (1 - 2u) s + 2 l D, its
 // sound met the low wall `low` and the high wall `high` times.
@@ -75,10 +79,12 @@ struct LateModel {
 LateModel makeLateModel(const RoomSize& size, const std::array<OctaveCoefficients, kBoundaryCount>& absorption,
                         std::span<const double> frequency_hz, double speedOfSound_mps, int maxOrder);
 
-// A band-limited impulse response being filled: node by node per sample
-// (h[sample * nodes + node]), with the range of samples written so far.
+// A band-limited impulse response being filled: in kImpulseCopies copies of
+// `length` samples, node by node per sample (h[(copy * length + sample) *
+// nodes + node]), with the range of samples written so far.
 struct LateImpulse {
     std::vector<double> h;
+    size_t length = 0;
     size_t nodes = 1;
     size_t first = 0;
     size_t end = 0;  // one past the last sample written; first == end when empty

@@ -501,6 +501,56 @@ TEST(RoomCommand, TheCsvIsStreamedNotHeldInMemory) {
     EXPECT_EQ(rows, 1 + 3907 * seats);
     EXPECT_EQ(last.rfind("299.81486299917617,", 0), 0u) << last;  // 20 x 2^(3906/1000)
     EXPECT_EQ(last.substr(last.find(',') + 1, last.rfind(',') - last.find(',') - 1), std::to_string(seats));
+
+// The order is automatic unless given: the table's heading and --explain name
+// the order used and that it was chosen, and the levels are those of the room
+// computed at that order; --order N fixes it; --jobs changes no byte.
+TEST(RoomCommand, TheAutomaticOrderIsNamedAndItsLevelsAreThoseOfThatOrder) {
+    const std::string room = "room --size 5.2,6.4,2.7 --pair 0.9,2.4,0.95 --seat 2.6,3.9,1.1 --seat 2.6,5,1.1 "
+                             "--absorption walls=0.3,ceiling=0.3,floor=carpet --points-per-octave 6";
+    const CommandRun table = runProgram(room + " --jobs 1");
+    ASSERT_EQ(table.exitCode, 0) << table.output;
+    const std::string heading = linesOf(table.output).at(0);
+    const size_t at = heading.find("image order ");
+    ASSERT_NE(at, std::string::npos) << heading;
+    const int order = std::atoi(heading.c_str() + at + 12);
+    EXPECT_GT(order, room::kEarlyOrder) << heading;
+    EXPECT_NE(heading.find(std::to_string(order) + " (automatic):"), std::string::npos) << heading;
+
+    const CommandRun fixed = runProgram(room + " --jobs 1 --order " + std::to_string(order));
+    ASSERT_EQ(fixed.exitCode, 0) << fixed.output;
+    EXPECT_EQ(linesOf(fixed.output).at(0).find("(automatic)"), std::string::npos) << fixed.output;
+    EXPECT_EQ(linesOf(fixed.output).size(), linesOf(table.output).size());
+    for (size_t i = 1; i < linesOf(table.output).size(); ++i)
+        EXPECT_EQ(linesOf(fixed.output)[i], linesOf(table.output)[i]) << "line " << i;
+    EXPECT_EQ(runProgram(room + " --jobs 7").output, table.output);
+
+    const CommandRun explain = runProgram(room + " --explain");
+    ASSERT_EQ(explain.exitCode, 0) << explain.output;
+    EXPECT_NE(explain.output.find("Images to order " + std::to_string(order) + ", chosen automatically"),
+              std::string::npos)
+        << explain.output;
+    const CommandRun given = runProgram(room + " --order 12 --explain");
+    EXPECT_NE(given.output.find("Images to order 12, as --order gives it."), std::string::npos) << given.output;
+
+    const CommandRun bad = runProgram(room + " --jobs 0");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.output.find("--jobs '0'"), std::string::npos) << bad.output;
+}
+
+// A room that hardly absorbs needs more than the limit: the limit is used
+// and said to be unconverged, on standard error and in --explain.
+TEST(RoomCommand, AnOrderAtTheLimitIsSaidNotToConverge) {
+    const std::string room = "room --size 3,4,2.5 --speaker 0.7,0.5,1 --seat 1.6,2.8,1.1 --absorption 0.01 "
+                             "--band 20..60 --points-per-octave 6";
+    const CommandRun table = runProgram(room);
+    ASSERT_EQ(table.exitCode, 0) << table.output;
+    EXPECT_NE(table.output.find("muravel room: not converged: at the order limit 300"), std::string::npos)
+        << table.output;
+    EXPECT_NE(table.output.find("image order 300 (the limit, not converged)"), std::string::npos) << table.output;
+    const CommandRun explain = runProgram(room + " --explain");
+    EXPECT_NE(explain.output.find("Images to order 300, the limit; not converged: "), std::string::npos)
+        << explain.output;
 }
 
 // A room file is read once: from standard input, the compared room is the

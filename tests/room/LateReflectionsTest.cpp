@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "room/LateReflections.h"
@@ -73,5 +74,24 @@ TEST(LateReflections, TheImpulseResponseGivesTheExactSumOfTheSameImages) {
         const double worst = worstDifference_db(c, std::getenv("LATE_PRINT") != nullptr);
         std::printf("%s: %.3g dB\n", c.name, worst);
         EXPECT_LT(worst, 0.01) << c.name;
+    }
+}
+
+// The speaker and seat pairs share out over the threads: the same bits for
+// any number of them, the late reflections included.
+TEST(LateReflections, AnyNumberOfThreadsGivesTheSameBits) {
+    RoomSpec spec;
+    spec.size = {4.3, 5.9, 2.6};
+    spec.absorption = furnished();
+    spec.speakers = {{1.1, 0.6, 0.9}, {3.2, 0.6, 0.9}, {2.15, 0.4, 0.5}};
+    spec.seats = {{2.15, 3.5, 1.1}, {1.5, 3.5, 1.1}, {2.8, 4.0, 1.1}, {2.15, 5.0, 1.2}, {0.9, 2.2, 1.0}};
+    spec.frequencies_hz = bandFrequencies(20.0, 300.0, 6);
+    spec.order = 30;
+    const RoomResponse one = computeRoomResponse(spec, {}, 1);
+    for (unsigned jobs : {2u, 3u, 16u}) {
+        const RoomResponse many = computeRoomResponse(spec, {}, jobs);
+        ASSERT_EQ(many.level_db.size(), one.level_db.size());
+        EXPECT_EQ(std::memcmp(many.level_db.data(), one.level_db.data(), one.level_db.size() * sizeof(double)), 0)
+            << jobs << " threads";
     }
 }
