@@ -19,7 +19,7 @@ if got != text:
 PY
 }
 
-new_session "'$program' room --size 5.2,6.4,2.7 --pair 0.9,2.4,0.95 --seat 2.6,3.9,1.1 --seat 2.6,5,1.1 --show"
+new_session "'$program' room --size 5.2,6.4,2.7 --pair 0.9,2.4,0.95 --seat 2.6,3.9,1.1 --seat 2.6,5,1.1 --order 20 --show"
 wait_for "ORDER 20" || fail "no room graph"
 # The graph is complete once two captures a moment apart agree.
 settled > "$work/graph.txt" || exit 1

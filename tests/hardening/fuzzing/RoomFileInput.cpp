@@ -36,7 +36,7 @@ std::string roomFileInput(FuzzInput input) {
         return "a size that is not positive was taken";
     for (const room::AbsorptionSetting& a : setup.absorption)
         if (a.material.empty() && !(a.value >= 0.0 && a.value <= 1.0)) return "an absorption outside 0 to 1 was taken";
-    if (setup.order < 0 || setup.order > room::kMaxImageOrder) return "an order outside the model's was taken";
+    if (setup.order && (*setup.order < 0 || *setup.order > room::kMaxOrder)) return "an order outside the model's was taken";
     for (const room::Point& p : setup.speakers)
         if (!finite(p)) return "a speaker position that is not a number was taken";
     for (const room::Point& p : setup.seats)
