@@ -111,8 +111,18 @@ OrderChoice chooseOrder(const RoomSpec& spec, unsigned jobs) {
     early.order = kEarlyOrder;
     early.exact = false;
     const PairModel model = makePairModel(early);
+    OrderChoice choice;
+    choice.limit = std::min(kMaxOrder, lateOrderLimit(spec.size, spec.absorption, spec.frequencies_hz,
+                                                      spec.speedOfSound_mps));
+    if (choice.limit <= kEarlyOrder) {
+        // Not even a step above the early orders fits: the early orders, unchecked.
+        choice.limit = choice.order = kEarlyOrder;
+        choice.converged = false;
+        choice.remaining_db = std::numeric_limits<double>::infinity();
+        return choice;
+    }
     const LateModel late =
-        makeLateModel(spec.size, spec.absorption, spec.frequencies_hz, spec.speedOfSound_mps, kMaxOrder);
+        makeLateModel(spec.size, spec.absorption, spec.frequencies_hz, spec.speedOfSound_mps, choice.limit);
     const size_t nf = spec.frequencies_hz.size(), seats = spec.seats.size();
 
     // The tail energies of each frequency's reflection factors, shared by the
@@ -143,8 +153,14 @@ OrderChoice chooseOrder(const RoomSpec& spec, unsigned jobs) {
         }
     });
 
-    const std::vector<int> steps = orderSteps();
-    OrderChoice choice;
+    std::vector<int> steps;
+    for (int n : orderSteps())
+        if (n < choice.limit) steps.push_back(n);
+    steps.push_back(choice.limit);
+    // Unless a step shows otherwise: the limit, unconverged.
+    choice.order = choice.limit;
+    choice.converged = false;
+    choice.remaining_db = std::numeric_limits<double>::infinity();
     for (size_t step = 1; step < steps.size(); ++step) {
         re.push_back(re.back());
         im.push_back(im.back());
@@ -189,11 +205,18 @@ std::string convergenceNote(const OrderChoice& choice) {
     if (choice.converged) return {};
     std::ostringstream s;
     s.precision(2);
+    const char* const why = choice.limit < kMaxOrder
+                                ? " (a room this long at a band this high leaves the late reflections' impulse "
+                                  "response room for no higher order)"
+                                : " (the boundaries reflect too much for the image sum to settle)";
+    if (!std::isfinite(choice.remaining_db)) {
+        s << "not converged: the order is held at its limit " << choice.order << ", where the change still to come "
+          << "cannot be estimated" << why;
+        return s.str();
+    }
     s << "not converged: at the order limit " << choice.order << " the reflections left out may still change seat "
       << choice.remainingSeat + 1 << " at " << std::fixed << choice.remainingAt_hz << " Hz by ";
-    if (std::isfinite(choice.remaining_db)) s << "about " << choice.remaining_db << " dB";
-    else s << "more than its level";
-    s << " (the boundaries reflect too much for the image sum to settle)";
+    s << "about " << choice.remaining_db << " dB" << why;
     return s.str();
 }
 

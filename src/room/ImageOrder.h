@@ -36,6 +36,9 @@ struct OrderChoice {
     double remaining_db = 0.0;
     double remainingAt_hz = 0.0;
     size_t remainingSeat = 0;
+    // The limit the order stopped at: kMaxOrder, or lower where the room's
+    // size and the band's top leave the impulse response no room for more.
+    int limit = kMaxOrder;
 };
 
 // The automatic order of the spec's room, speakers, seats and band (the

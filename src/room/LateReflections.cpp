@@ -74,6 +74,33 @@ double lateTapWeight(double x) {
     return TapTable::weightAt(x, std::cyl_bessel_i(0.0, kKaiserBeta));
 }
 
+namespace {
+
+// No image of order N lies farther than (N + 3) times the longest side from a
+// seat inside the room: per axis it is at most (n + 1) sides off. The
+// response holds the taps of the latest, and the guard before time 0.
+size_t lengthFor(const RoomSize& size, double sampleRate_hz, double speedOfSound_mps, int order) {
+    const double longest = std::max({size.x_m, size.y_m, size.z_m});
+    const double lastDelay = (double(order) + 3.0) * longest / speedOfSound_mps * sampleRate_hz;
+    return size_t(std::ceil(lastDelay)) + 2 * kGuard + kTaps;
+}
+
+} // namespace
+
+int lateOrderLimit(const RoomSize& size, const std::array<OctaveCoefficients, kBoundaryCount>& absorption,
+                   std::span<const double> frequency_hz, double speedOfSound_mps) {
+    const LateModel nodes = makeLateModel(size, absorption, frequency_hz, speedOfSound_mps, 0);
+    const double perSample = double(kImpulseCopies * nodes.nodes());
+    const double longest = std::max({size.x_m, size.y_m, size.z_m});
+    const double samples = double(kMostImpulseValues) / perSample - double(2 * kGuard + kTaps) - 1.0;
+    const double order = std::floor(samples * speedOfSound_mps / (nodes.sampleRate_hz * longest)) - 3.0;
+    int limit = int(std::clamp(order, -1.0, 1e6));
+    while (limit >= 0 && kImpulseCopies * nodes.nodes() *
+                                 lengthFor(size, nodes.sampleRate_hz, speedOfSound_mps, limit) > kMostImpulseValues)
+        --limit;
+    return limit;
+}
+
 LateModel makeLateModel(const RoomSize& size, const std::array<OctaveCoefficients, kBoundaryCount>& absorption,
                         std::span<const double> frequency_hz, double speedOfSound_mps, int maxOrder) {
     if (maxOrder < 0 || frequency_hz.empty() || !(speedOfSound_mps > 0.0))
@@ -156,11 +183,9 @@ LateModel makeLateModel(const RoomSize& size, const std::array<OctaveCoefficient
         }
     }
 
-    // No image of order N lies farther than (N + 3) times the longest side
-    // from a seat inside the room: per axis it is at most (n + 1) sides off.
-    const double longest = std::max({size.x_m, size.y_m, size.z_m});
-    const double lastDelay = (double(maxOrder) + 3.0) * longest / speedOfSound_mps * model.sampleRate_hz;
-    model.length = size_t(std::ceil(lastDelay)) + 2 * kGuard + kTaps;
+    model.length = lengthFor(size, model.sampleRate_hz, speedOfSound_mps, maxOrder);
+    if (maxOrder > 0 && double(kImpulseCopies) * double(nodes) * double(model.length) > double(kMostImpulseValues))
+        throw std::length_error("the late reflections' impulse response would be too long");
     return model;
 }
 

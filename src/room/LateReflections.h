@@ -33,6 +33,11 @@ inline constexpr int kNodesPerPiece = 5;  // Chebyshev nodes of a piece whose ab
 // when it is transformed: neighbouring images overlap their taps, and
 // writing them into one buffer would make each wait for the last.
 inline constexpr size_t kImpulseCopies = 4;
+// The most values one impulse response may hold, its copies and nodes
+// counted (32 MB): its length grows with the order, the room's longest side
+// and the band's top frequency, its nodes with the frequencies where the
+// absorption changes.
+inline constexpr size_t kMostImpulseValues = size_t(1) << 22;
 
 // An axis image of the late sum: its coordinate is (1 - 2u) s + 2 l D, its
 // sound met the low wall `low` and the high wall `high` times.
@@ -74,8 +79,15 @@ struct LateModel {
     }
 };
 
+// The highest order whose impulse response stays within kMostImpulseValues
+// for the room, absorption, band and speed of sound (below kEarlyOrder when
+// not even the early orders' would).
+int lateOrderLimit(const RoomSize& size, const std::array<OctaveCoefficients, kBoundaryCount>& absorption,
+                   std::span<const double> frequency_hz, double speedOfSound_mps);
+
 // The model for orders up to maxOrder (any order; above kEarlyOrder it is
-// used) of a room with those boundaries' absorption, band and speed of sound.
+// used) of a room with those boundaries' absorption, band and speed of sound;
+// throws std::length_error beyond lateOrderLimit.
 LateModel makeLateModel(const RoomSize& size, const std::array<OctaveCoefficients, kBoundaryCount>& absorption,
                         std::span<const double> frequency_hz, double speedOfSound_mps, int maxOrder);
 

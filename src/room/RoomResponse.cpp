@@ -91,6 +91,16 @@ std::optional<std::string> checkRoomSpec(const RoomSpec& spec) {
     if (spec.frequencies_hz.size() < 2) return std::string("the band holds fewer than two frequencies");
     for (double f : spec.frequencies_hz)
         if (!(f > 0.0) || !std::isfinite(f)) return std::string("a frequency is not positive");
+    if (!spec.exact && spec.order > kMaxImageOrder) {
+        const int limit = lateOrderLimit(spec.size, spec.absorption, spec.frequencies_hz, spec.speedOfSound_mps);
+        if (spec.order > limit)
+            return "the order " + std::to_string(spec.order) +
+                   " needs a longer impulse response of the late reflections than the " +
+                   std::to_string(kMostImpulseValues) +
+                   " values one may hold (its length grows with the order, the room's longest side and the band's "
+                   "top, its nodes with the frequencies where a material's absorption changes); give an order up "
+                   "to " + std::to_string(std::max(limit, kMaxImageOrder)) + " or a band that ends lower";
+    }
     return std::nullopt;
 }
 
@@ -107,7 +117,10 @@ PairModel makePairModel(const RoomSpec& spec) {
     model.size = spec.size;
     model.spreadingLoss = spec.spreadingLoss;
     model.order = spec.order;
-    model.late = !spec.exact && spec.order > kEarlyOrder;
+    // The late reflections through their impulse response where it fits; the
+    // exact sum where it would not (an order the check let through).
+    model.late = !spec.exact && spec.order > kEarlyOrder &&
+                 spec.order <= lateOrderLimit(spec.size, spec.absorption, spec.frequencies_hz, spec.speedOfSound_mps);
     model.lattice = makeImageLattice(model.late ? kEarlyOrder : spec.order);
     model.gains = makeImageGains(model.lattice, reflectionFactors(spec));
     model.wavenumber_per_m = wavenumbersOf(spec.frequencies_hz, spec.speedOfSound_mps);

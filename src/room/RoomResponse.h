@@ -40,7 +40,8 @@ struct RoomSpec {
     int order = kEarlyOrder;
     // Every image summed term by term at every frequency, the reference; off,
     // the images of more than kEarlyOrder reflections go through the late
-    // reflections' impulse response. The exact sum takes orders up to
+    // reflections' impulse response (or, in a room and band where that would
+    // not fit, the exact sum all the same). The exact sum takes orders up to
     // kMaxImageOrder only.
     bool exact = false;
     double speedOfSound_mps = kDefaultSpeedOfSound_mps;

@@ -501,6 +501,20 @@ TEST(RoomCommand, TheCsvIsStreamedNotHeldInMemory) {
     EXPECT_EQ(rows, 1 + 3907 * seats);
     EXPECT_EQ(last.rfind("299.81486299917617,", 0), 0u) << last;  // 20 x 2^(3906/1000)
     EXPECT_EQ(last.substr(last.find(',') + 1, last.rfind(',') - last.find(',') - 1), std::to_string(seats));
+}
+
+// A room file is read once: from standard input, the compared room is the
+// same room as from the file itself.
+TEST(RoomCommand, ARoomFromStandardInputIsReadOnceForTheComparedRoomToo) {
+    ScopedWorkDirectory dir;
+    std::ofstream("room.toml") << "size = [5, 4, 3]\npair = [0.8, 2, 1.1]\nseats = [[2.5, 2.8, 1.1]]\norder = 4\n";
+    const std::string compare = " --compare seat=2.5,3.2,1.1 --png ";
+    const CommandRun fromFile = runProgram("room --room-file room.toml" + compare + "file.png");
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.output;
+    const CommandRun fromInput = runProgram("room --room-file -" + compare + "input.png < room.toml");
+    ASSERT_EQ(fromInput.exitCode, 0) << fromInput.output;
+    EXPECT_EQ(fileText("input.png"), fileText("file.png"));
+}
 
 // The order is automatic unless given: the table's heading and --explain name
 // the order used and that it was chosen, and the levels are those of the room
