@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "room/PressureLevel.h"
 #include "room/ShareOut.h"
 
 namespace muravel::room {
@@ -181,8 +182,8 @@ OrderChoice chooseOrder(const RoomSpec& spec, unsigned jobs) {
             double highest = -std::numeric_limits<double>::infinity();
             std::vector<double> level(nf), levelBack(nf);
             for (size_t f = 0; f < nf; ++f) {
-                level[f] = 20.0 * std::log10(std::hypot(re[step][s * nf + f], im[step][s * nf + f]));
-                levelBack[f] = 20.0 * std::log10(std::hypot(re[back][s * nf + f], im[back][s * nf + f]));
+                level[f] = pressureLevel_db(re[step][s * nf + f], im[step][s * nf + f]);
+                levelBack[f] = pressureLevel_db(re[back][s * nf + f], im[back][s * nf + f]);
                 highest = std::max(highest, level[f]);
             }
             for (size_t f = 0; f < nf; ++f) {
