@@ -129,13 +129,16 @@ TEST(UnitsEndToEnd, EachUnitComesBackInItsOwnFormsAndExactly) {
         suggested.replace(suggested.size() - 15, 15, " --csv -");
         const CommandRun drawn = runProgram(suggested);
         ASSERT_EQ(drawn.exitCode, 0) << suggested << "\n" << drawn.output;
-        // The room drawn is the placement scored: its seat's extremes, to the bit.
+        // The room drawn is the placement scored: its seat's extremes, to the
+        // rounding of the search's mirrored sums (the right speaker's sum is
+        // the left one's at the mirrored seat, the same images in another
+        // order).
         const CommandRun best = runProgram(place + " --csv -");
         ASSERT_EQ(best.exitCode, 0) << best.output;
         const std::vector<std::string> row = fieldsOf(linesOf(best.output).at(1));
         const auto [low, high] = seatOneExtremes(drawn.output);
-        EXPECT_EQ(std::strtod(row.at(5).c_str(), nullptr), low) << suggested;
-        EXPECT_EQ(std::strtod(row.at(7).c_str(), nullptr), high) << suggested;
+        EXPECT_NEAR(std::strtod(row.at(5).c_str(), nullptr), low, 1e-9) << suggested;
+        EXPECT_NEAR(std::strtod(row.at(7).c_str(), nullptr), high, 1e-9) << suggested;
     }
 }
 
