@@ -302,15 +302,30 @@ Drawing layoutFloorPlan(const FloorPlan& plan, double width, double height, Text
     wallLength(d, {sideLeft - lengthsAt + s.label, sideTop}, {sideLeft - lengthsAt + s.label, sideTop + Z * scale},
                plan.lengthText(Z), s.label, s.line * 0.5, true);
     const double symbol = std::max(16.0 * s.unit, std::min(0.3 * scale, 40.0 * s.unit));
+    std::vector<Vec> symbols;
+    for (const room::Point& p : plan.speakers) symbols.push_back(side(p.x_m, p.z_m));
+    for (const room::Point& p : plan.seats) symbols.push_back(side(p.x_m, p.z_m));
+    std::vector<PlacedLabel> placed;
+    // A height once for each place seen from behind: a seat behind another
+    // stands where it does.
+    std::vector<Vec> heightsAt;
+    const auto heightOf = [&](const room::Point& p) {
+        const Vec at = side(p.x_m, p.z_m);
+        for (const Vec& h : heightsAt)
+            if (std::hypot(h.x - at.x, h.y - at.y) < 0.5) return;
+        heightsAt.push_back(at);
+        dimension(d, at, side(p.x_m, 0.0), plan.lengthText(p.z_m), s.small, s.line * 0.4, symbols, symbol * 0.9,
+                  &placed);
+    };
     for (const room::Point& p : plan.speakers) {
-        dimension(d, side(p.x_m, p.z_m), side(p.x_m, 0.0), plan.lengthText(p.z_m), s.small, s.line * 0.4);
+        heightOf(p);
         const Vec c = side(p.x_m, p.z_m);
         const Pen edge{Colour::hex(0xFFFFFF), std::max(1.0, symbol * 0.06), {}};
         d.rect(Role::Source, c.x - symbol * 0.5, c.y - symbol * 0.6, symbol, symbol * 1.2, &edge, &kSpeakerColour);
     }
     for (size_t i = plan.seats.size(); i-- > 0;) {
         const room::Point& p = plan.seats[i];
-        dimension(d, side(p.x_m, p.z_m), side(p.x_m, 0.0), plan.lengthText(p.z_m), s.small, s.line * 0.4);
+        heightOf(p);
         drawSeat(d, side(p.x_m, p.z_m), symbol * 0.5, i, s.small);
     }
     d.add(Role::Title, text({sideLeft, sideTop + Z * scale + m.bottom}, "From behind the seats: width and height",
