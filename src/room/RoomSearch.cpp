@@ -64,23 +64,69 @@ bool ranksBefore(const ScoredPlacement& a, const ScoredPlacement& b) {
     return a.index < b.index;
 }
 
+namespace {
+
+// The grid's placements by position, each range's lengths worked out once,
+// as placementAt gives them: a length of a range takes longer to work out
+// than the rules take, or than a placement that is quickly scored.
+class GridLengths {
+public:
+    explicit GridLengths(const PlacementGrid& grid)
+        : grid_(grid), front_(lengths(grid.front)), apart_(lengths(grid.apart)), height_(lengths(grid.height)),
+          seatFront_(lengths(grid.seatFront)) {}
+
+    PairPlacement at(int64_t index) const {
+        const std::array<int64_t, 4> i = rangeIndicesAt(grid_, index);
+        return {front_[size_t(i[0])], apart_[size_t(i[1])], height_[size_t(i[2])], seatFront_[size_t(i[3])]};
+    }
+
+    // Calls visit(index, why) for every placement in grid order until visit
+    // answers false.
+    template <class Visit>
+    void forEachLeftOut(Visit visit) const {
+        int64_t index = 0;
+        for (double f : front_)
+            for (double a : apart_)
+                for (double h : height_)
+                    for (double s : seatFront_)
+                        if (!visit(index++, leftOutOf(grid_, PairPlacement{f, a, h, s}))) return;
+    }
+
+private:
+    std::vector<double> lengths(const LengthRange& range) const {
+        std::vector<double> metres(size_t(std::max<int64_t>(0, range.count())));
+        for (size_t i = 0; i < metres.size(); ++i) metres[i] = range.at(int64_t(i)) * grid_.metresPerUnit;
+        return metres;
+    }
+
+    const PlacementGrid& grid_;
+    std::vector<double> front_, apart_, height_, seatFront_;
+};
+
+template <class Visit>
+void forEachLeftOut(const PlacementGrid& grid, Visit visit) {
+    if (placementCount(grid) == 0) return;
+    GridLengths(grid).forEachLeftOut(visit);
+}
+
+} // namespace
+
 std::array<int64_t, kLeftOutKinds> countLeftOut(const PlacementGrid& grid) {
     std::array<int64_t, kLeftOutKinds> count{};
-    if (placementCount(grid) == 0) return count;
-    // Each range's lengths worked out once, as placementAt gives them: a
-    // length of a range takes longer to work out than the rules take.
-    const auto lengths = [&](const LengthRange& range) {
-        std::vector<double> metres(size_t(range.count()));
-        for (size_t i = 0; i < metres.size(); ++i) metres[i] = range.at(int64_t(i)) * grid.metresPerUnit;
-        return metres;
-    };
-    const std::vector<double> front = lengths(grid.front), apart = lengths(grid.apart),
-                              height = lengths(grid.height), seatFront = lengths(grid.seatFront);
-    for (double f : front)
-        for (double a : apart)
-            for (double h : height)
-                for (double s : seatFront) ++count[size_t(leftOutOf(grid, PairPlacement{f, a, h, s}))];
+    forEachLeftOut(grid, [&](int64_t, LeftOut why) {
+        ++count[size_t(why)];
+        return true;
+    });
     return count;
+}
+
+int64_t firstKept(const PlacementGrid& grid) {
+    int64_t first = -1;
+    forEachLeftOut(grid, [&](int64_t index, LeftOut why) {
+        if (why == LeftOut::None) first = index;
+        return first < 0;
+    });
+    return first;
 }
 
 SearchSummary searchRoom(const RoomSearch& search, const PlacementLevelsFactory& makeLevels, unsigned jobs,
@@ -88,6 +134,7 @@ SearchSummary searchRoom(const RoomSearch& search, const PlacementLevelsFactory&
     const auto start = std::chrono::steady_clock::now();
     const PlacementGrid& grid = search.grid;
     const int64_t total = placementCount(grid);
+    const GridLengths lengths(grid);
     const size_t seats = 1 + grid.seatOffsets.size(), frequencies = search.frequencies;
     const unsigned threads = unsigned(std::clamp<int64_t>(jobs, 1, std::max<int64_t>(total, 1)));
 
@@ -125,7 +172,7 @@ SearchSummary searchRoom(const RoomSearch& search, const PlacementLevelsFactory&
     // when the rules leave it out.
     auto score = [&](int64_t i, PlacementLevels& levels, ThreadResult& result, std::vector<double>& level,
                      ScoredPlacement& current) {
-        const PairPlacement placement = placementAt(grid, i);
+        const PairPlacement placement = lengths.at(i);
         if (const LeftOut why = leftOutOf(grid, placement); why != LeftOut::None) {
             ++result.leftOut[size_t(why)];
             return false;
@@ -154,7 +201,7 @@ SearchSummary searchRoom(const RoomSearch& search, const PlacementLevelsFactory&
                     chunk = nextChunk++;
                     first = end = nextIndex;
                     for (int64_t kept = 0; end < total && kept < kKeptPerChunk && end - first < kLongestChunk; ++end)
-                        if (leftOutOf(grid, placementAt(grid, end)) == LeftOut::None) ++kept;
+                        if (leftOutOf(grid, lengths.at(end)) == LeftOut::None) ++kept;
                     nextIndex = end;
                     if (end == total) {
                         allTaken = true;

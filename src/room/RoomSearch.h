@@ -72,6 +72,8 @@ using RoomSearchProgress =
 // many they keep, without working out any level: quick, for a refusal before
 // a long search.
 std::array<int64_t, kLeftOutKinds> countLeftOut(const PlacementGrid& grid);
+// The position of the first placement the rules keep, or -1 for none; as quick.
+int64_t firstKept(const PlacementGrid& grid);
 
 // Searches the grid (free of gridProblem) on jobs threads (at least one);
 // when the system cannot start that many, on as many as it starts, down to

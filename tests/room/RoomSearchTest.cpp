@@ -91,6 +91,11 @@ TEST(RoomSearch, StreamsEveryPlacementTheRulesKeepInGridOrder) {
     EXPECT_EQ(streamed, expected);
     EXPECT_EQ(summary.scored, int64_t(expected.size()));
     EXPECT_EQ(counted[0], int64_t(expected.size()));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(firstKept(search.grid), expected.front());
+    PlacementGrid none = search.grid;
+    none.angleLow_deg = none.angleHigh_deg = 179.0;
+    EXPECT_EQ(firstKept(none), -1);
     for (size_t why = 1; why < kLeftOutKinds; ++why) EXPECT_EQ(summary.leftOut[why], counted[why]) << why;
     EXPECT_EQ(summary.gridSize, placementCount(search.grid));
     // Each rule leaves some out of this grid.

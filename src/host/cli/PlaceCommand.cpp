@@ -236,8 +236,7 @@ PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
     if (kept == 0)
         throw room::RoomSettingError("no placement of the " + std::to_string(total) + " of the ranges keeps to the rules: " +
                                leftOutList(counted, setup) + "; widen the ranges, lower --min-wall or widen --angle");
-    int64_t first = 0;
-    while (room::leftOutOf(g, room::placementAt(g, first)) != LeftOut::None) ++first;
+    const int64_t first = room::firstKept(g);
     const room::PairPlacement p = room::placementAt(g, first);
     const auto speakers = room::speakersOf(g, p);
     room.speakers.assign(speakers.begin(), speakers.end());
