@@ -130,15 +130,13 @@ TEST(UnitsEndToEnd, EachUnitComesBackInItsOwnFormsAndExactly) {
         const CommandRun drawn = runProgram(suggested);
         ASSERT_EQ(drawn.exitCode, 0) << suggested << "\n" << drawn.output;
         // The room drawn is the placement scored: its seat's extremes, to the
-        // rounding of the search's mirrored sums (the right speaker's sum is
-        // the left one's at the mirrored seat, the same images in another
-        // order).
+        // bit (the side walls absorb unlike, so place sums as room does).
         const CommandRun best = runProgram(place + " --csv -");
         ASSERT_EQ(best.exitCode, 0) << best.output;
         const std::vector<std::string> row = fieldsOf(linesOf(best.output).at(1));
         const auto [low, high] = seatOneExtremes(drawn.output);
-        EXPECT_NEAR(std::strtod(row.at(5).c_str(), nullptr), low, 1e-9) << suggested;
-        EXPECT_NEAR(std::strtod(row.at(7).c_str(), nullptr), high, 1e-9) << suggested;
+        EXPECT_EQ(std::strtod(row.at(5).c_str(), nullptr), low) << suggested;
+        EXPECT_EQ(std::strtod(row.at(7).c_str(), nullptr), high) << suggested;
     }
 }
 
