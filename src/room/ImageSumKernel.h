@@ -33,7 +33,7 @@ inline constexpr size_t kPassColumns = 256;
 // one in the lattice's order, so the bits are those of one at a time.
 inline constexpr size_t kImagesAtOnce = 2;
 
-// The frequencies of one pass: the columns j0 <= j < j1 of the lowest
+// The frequencies of one pass: the columns j0 <= j < j0 + used of the lowest
 // octave and the octaves m0 <= m < m0 + octaves above them, frequency
 // m * stride + j. Its arrays hold a row of `columns` values (a whole number
 // of vectors) per octave; the lanes past the band are worked out too, from
@@ -106,9 +106,9 @@ void seedsOf(const Pass& pass, double r, double* sine, double* cosine) {
     }
 }
 
-// Adds B images to the pass's sums: their seeds' sines and cosines are in
-// rows 0..B-1 of the arrays, their z gains at gz[b] (from the pass's first
-// frequency), their spreading factors at spread[b].
+// Adds B images to the pass's sums: image b's seeds' sines and cosines are
+// in a.sine[b] and a.cosine[b], its z gains at gz[b] (from the pass's first
+// frequency), its spreading factor at spread[b].
 template <class L, size_t B>
 void addImages(const Pass& pass, PassArrays& a, size_t stride, const double* const* gz, const double* spread) {
     using V = typename L::V;
