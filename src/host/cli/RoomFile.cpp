@@ -1,6 +1,7 @@
 #include "host/cli/RoomFile.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <toml++/toml.h>
 
@@ -198,6 +199,17 @@ std::string tomlString(std::string_view text) {
     return s + "\"";
 }
 
+// A real as TOML reads it back: the shortest text of a whole number past 2^53
+// has no point and would read as an integer, which the reader refuses there
+// (it cannot be held exactly); it is written as a float.
+std::string tomlReal(std::string text) {
+    const size_t digits = text.find_first_not_of('-');
+    if (digits != std::string::npos && text.find_first_not_of("0123456789", digits) == std::string::npos &&
+        std::fabs(std::strtod(text.c_str(), nullptr)) > double(kLargestExactInteger))
+        text += ".0";
+    return text;
+}
+
 // A length in the file's unit: the feet and inches as typed where they read
 // back exactly (17'1" is the same double typed either way), else the
 // shortest number that does, else a text in metres.
@@ -210,7 +222,7 @@ std::string lengthValue(double length_m, room::LengthUnit unit) {
         if (back && *back == length_m && (!exact.bare || tape.size() + 2 < exact.text.size()))
             return tomlString(tape);
     }
-    return exact.bare ? exact.text : tomlString(exact.text);
+    return exact.bare ? tomlReal(exact.text) : tomlString(exact.text);
 }
 
 std::string pointValue(const room::Point& p, room::LengthUnit unit) {
@@ -252,9 +264,9 @@ std::string roomFileText(const room::RoomSetup& setup) {
     if (!setup.seats.empty()) out << "seats = " << pointsValue(setup.seats, unit) << "\n";
     if (setup.order) out << "order = " << *setup.order << "\n";
     else out << "order = \"auto\"\n";
-    out << "band = [" << shortest(setup.bandLow_hz) << ", " << shortest(setup.bandHigh_hz) << "]\n";
+    out << "band = [" << tomlReal(shortest(setup.bandLow_hz)) << ", " << tomlReal(shortest(setup.bandHigh_hz)) << "]\n";
     out << "points-per-octave = " << setup.pointsPerOctave << "\n";
-    out << "speed-of-sound = " << shortest(setup.speedOfSound_mps) << "\n";
+    out << "speed-of-sound = " << tomlReal(shortest(setup.speedOfSound_mps)) << "\n";
     out << "\n[absorption]\n";
     for (size_t b = 0; b < room::kBoundaryCount; ++b) {
         const room::AbsorptionSetting& a = setup.absorption[b];

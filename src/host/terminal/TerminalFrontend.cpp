@@ -190,7 +190,7 @@ std::string TerminalFrontend::emergencyBytes() const {
 void TerminalFrontend::suspend() {
     leaveGraph();
     leaveTerminalModes();
-    if (cursorStyle_ >= 0) resetCursorShape();
+    if (cursorShapeSent_) resetCursorShape();
     {
         TerminalOutputScope output;
         endwin();
@@ -269,7 +269,7 @@ void TerminalFrontend::stop() {
     }
     graph_.reset();
     TerminalOutputScope output;
-    if (cursorStyle_ >= 0) resetCursorShape();
+    if (cursorShapeSent_) resetCursorShape();
     curs_set(1);
     std::fflush(stdout);  // the shape reset goes out through stdio, curses writes past it
     endwin();
@@ -283,6 +283,7 @@ void TerminalFrontend::resetCursorShape() {
     const char* reset = tigetstr(const_cast<char*>("Se"));
     if (reset && reset != reinterpret_cast<const char*>(-1)) putp(reset);
     std::fflush(stdout);
+    cursorShapeSent_ = false;
 }
 
 bool TerminalFrontend::tooSmall() const { return terminalRows() < 24 || terminalColumns() < 80; }
@@ -330,6 +331,7 @@ void TerminalFrontend::applyCursorShape(const platform::Pc& pc) {
     const int style = height >= 4 ? 1 : 3;
     if (style == cursorStyle_ || !cursorShapeCap_) return;
     cursorStyle_ = style;
+    cursorShapeSent_ = true;
     // putp writes through stdio, while ncurses sends the screen straight to
     // the descriptor: flush, or the shape would wait in the buffer until exit.
     putp(tparm(const_cast<char*>(cursorShapeCap_), style));

@@ -82,7 +82,8 @@ private:
     bool graphShown_ = false;
     bool needsRepaint_ = true;
     uint64_t shownVersion_ = ~uint64_t{0};
-    int cursorStyle_ = -1;
+    int cursorStyle_ = -1;       // the shape last sent, -1 to send it again
+    bool cursorShapeSent_ = false;  // a shape sent and not reset since: reset it on the way out
     const char* cursorShapeCap_ = nullptr;
     ::screen* screen_ = nullptr;
 };

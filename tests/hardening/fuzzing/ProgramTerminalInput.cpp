@@ -164,6 +164,20 @@ constexpr unsigned short kEventSizes[][2] = {{25, 80}, {24, 80}, {50, 200}, {23,
 // signal, gives the terminal back and stops the process; a helper process
 // continues it once it has stopped (or after a while, where the stop is not
 // kept, as in a process group without a shell).
+// The helpers of a run, ended with it so that none continues a later one.
+std::vector<pid_t>& suspensionHelpers() {
+    static std::vector<pid_t> helpers;
+    return helpers;
+}
+
+void endSuspensionHelpers() {
+    for (const pid_t helper : suspensionHelpers()) {
+        kill(helper, SIGKILL);
+        waitpid(helper, nullptr, 0);
+    }
+    suspensionHelpers().clear();
+}
+
 void suspendAndResume() {
     const pid_t self = getpid();
     const std::string stat = "/proc/" + std::to_string(self) + "/stat";
@@ -183,10 +197,8 @@ void suspendAndResume() {
         _exit(0);
     }
     if (helper < 0) return;
+    suspensionHelpers().push_back(helper);
     kill(self, SIGTSTP);
-    // Reaped once it has done its work; the stop comes in the program's key
-    // wait, which this thread does not hold up.
-    std::thread([helper] { waitpid(helper, nullptr, 0); }).detach();
 }
 
 // The terminal's side of the run, on a thread of its own: reads all the
@@ -450,6 +462,7 @@ std::string programTerminalInput(FuzzInput input) {
     }
     std::fflush(stdout);
     const TerminalStream& stream = typist.finish();
+    endSuspensionHelpers();
     if (!broken.empty()) return broken;
     if (std::string problem = endProblem(result, lastSeen); !problem.empty()) return problem;
     return terminalProblem(stream);

@@ -140,4 +140,25 @@ TEST_F(TerminalAtExit, ASignalInInsertMode) {
     expectRestored(*terminal);
 }
 
+// A SIGCONT with no stop before it (sent by another program) on the graph,
+// where the cursor is hidden: the terminal still has the cursor shape the
+// entry before gave it, and the program, which draws the whole screen again
+// after a continue, still puts the shape back at its end.
+TEST_F(TerminalAtExit, AContinueWithoutAStopOnTheGraphAfterAnEntry) {
+    auto terminal = start();
+    insertMode(*terminal);
+    terminal->type("7\r");
+    ASSERT_TRUE(terminal->readUntilContains("\x1b[3 q")) << "no underline after the entry";
+    showGraph(*terminal);
+    ASSERT_TRUE(terminal->readUntilWaitingForKey());
+    const size_t before = terminal->output().size();
+    kill(terminal->pid(), SIGCONT);
+    ASSERT_TRUE(terminal->readUntil([before](const std::string& out) { return out.size() > before; }))
+        << "the screen was not drawn again after the continue";
+    ASSERT_TRUE(terminal->readUntilWaitingForKey());
+    kill(terminal->pid(), SIGTERM);
+    ASSERT_NE(terminal->waitForExit(), -1);
+    expectRestored(*terminal);
+}
+
 } // namespace
