@@ -223,7 +223,7 @@ TEST(RoomPictures, ThePdfsLabelsSpanTheBandAndTheLevelsAndNameEverySeatAndTheMod
     std::string all;
     for (const Word& w : words) all += w.text + " ";
     for (const char* want : {"seat 1 at 2.6, 3.9, 1.1 m", "seat 2 at 2.6, 5, 1.1 m", "Frequency (Hz)",
-                             "0 dB is one speaker's free field at 1 m", "Room 5.2 x 6.4 x 2.7 m, images to order 8",
+                             "0 dB is one speaker's free field at 1 m", "Room 5.2 x 6.4 x 2.7 m, image order 8",
                              "L1 26.8", "W1 33.0", "H1 63.5"})
         EXPECT_NE(all.find(want), std::string::npos) << want << " in " << all;
 }

@@ -353,9 +353,9 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
             comparison.response = room::computeRoomResponse(compareSpec, {}, jobs);
             compare = &comparison;
         }
-        if (pictures.plot.plotPath) writeRoomPlot(pictures, setup, spec, response, compare);
+        if (pictures.plot.plotPath) writeRoomPlot(pictures, setup, spec, response, compare, orderHeading(spec, choice));
         if (pictures.planPath) writeRoomPlan(pictures, setup, spec);
-        if (pictures.seatMapPath) writeSeatMap(pictures, setup, spec, err);
+        if (pictures.seatMapPath) writeSeatMap(pictures, setup, spec, jobs, err);
         const platform::AdapterProfile profile = *platform::findAdapterProfile(options.adapterName);
         if (options.pngPath) {
             const std::vector<uint8_t> png = image::encodePng(roomGraphScreen(spec, response, profile, compare, setup.unit));

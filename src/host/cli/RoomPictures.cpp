@@ -95,8 +95,9 @@ RoomPictures roomPicturesOf(const RoomCommandOptions& options, const room::RoomS
 }
 
 void writeRoomPlot(const RoomPictures& pictures, const room::RoomSetup& setup, const room::RoomSpec& spec,
-                   const room::RoomResponse& response, const RoomComparison* compare) {
+                   const room::RoomResponse& response, const RoomComparison* compare, const std::string& orderText) {
     plot::ResponsePlot plot = responsePlotOf(pictures.plot, spec, pictures.unit, setup.bandLow_hz, setup.bandHigh_hz);
+    plot.title = plot.title.substr(0, plot.title.find(", images to order")) + ", " + orderText;
     std::vector<std::string> labels;
     for (size_t s = 0; s < spec.seats.size(); ++s)
         labels.push_back("seat " + std::to_string(s + 1) + " at " + positionText(spec.seats[s], pictures.unit));
@@ -120,12 +121,12 @@ void writeRoomPlan(const RoomPictures& pictures, const room::RoomSetup& setup, c
 }
 
 void writeSeatMap(const RoomPictures& pictures, const room::RoomSetup& setup, const room::RoomSpec& spec,
-                  std::ostream& err) {
+                  unsigned jobs, std::ostream& err) {
     const room::SeatMapGrid& grid = pictures.mapGrid;
     const room::PlacementModel model = room::makePlacementModel(spec);
     ProgressBar bar(err, isatty(STDERR_FILENO) != 0, "seat map");
     const room::SeatMapResult result =
-        room::scoreSeatMap(grid, model, pictures.metric, std::max(1u, std::thread::hardware_concurrency()),
+        room::scoreSeatMap(grid, model, pictures.metric, jobs,
                            [&](int64_t done, int64_t total, auto elapsed) { bar.update(done, total, elapsed); });
     const int64_t total = grid.size();
     if (pictures.seatMapCsv) {

@@ -34,14 +34,15 @@ RoomPictures roomPicturesOf(const RoomCommandOptions& options, const room::RoomS
                             const room::RoomSpec& spec);
 
 // --plot: a curve per seat, the compared room's dashed after them.
+// The title names the order as the room's own heading does (orderText).
 void writeRoomPlot(const RoomPictures& pictures, const room::RoomSetup& setup, const room::RoomSpec& spec,
-                   const room::RoomResponse& response, const RoomComparison* compare);
+                   const room::RoomResponse& response, const RoomComparison* compare, const std::string& orderText);
 // --plan, the boundaries named as the setup gives them.
 void writeRoomPlan(const RoomPictures& pictures, const room::RoomSetup& setup, const room::RoomSpec& spec);
-// --seat-map: scored on every hardware thread, progress on err when it is a
+// --seat-map: scored on jobs threads, progress on err when it is a
 // terminal; x,y,score rows in the unit for a .csv.
 void writeSeatMap(const RoomPictures& pictures, const room::RoomSetup& setup, const room::RoomSpec& spec,
-                  std::ostream& err);
+                  unsigned jobs, std::ostream& err);
 
 // The --plan, --seat-map, --map-step, --min-wall and --metric options.
 void addRoomPictureOptions(CLI::App& command, RoomCommandOptions& options);
