@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "host/cli/RoomCommand.h"
 #include "numbers/RealText.h"
 #include "plot/CairoRender.h"
 
@@ -60,7 +61,9 @@ PlacePlot placePlotOf(const PlaceCommandOptions& options, const PlaceSetup& setu
 void writePlacePlot(const PlacePlot& plot, const PlaceSetup& setup, const room::PairPlacement& best) {
     const room::RoomSpec spec = specOf(setup, best);
     plot::ResponsePlot picture = responsePlotOf(plot.request, spec, setup.unit, setup.bandLow_hz, setup.bandHigh_hz);
-    picture.title += ", the best placement by " + std::string(room::placeMetricName(setup.metric));
+    picture.title = picture.title.substr(0, picture.title.find(", images to order")) + ", " +
+                    orderHeading(spec, setup.choice) + ", the best placement by " +
+                    std::string(room::placeMetricName(setup.metric));
     addSeatCurves(picture, smoothedFor(plot.request, room::computeRoomResponse(spec)), labelsOf("best", setup, best), 0,
                   false);
     if (plot.start) {
