@@ -1,5 +1,9 @@
 #include "room/RoomLimits.h"
 
+#include "room/ImageOrder.h"
+#include "room/LateReflections.h"
+
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -39,15 +43,64 @@ int64_t imageCount(int order) {
     return count;
 }
 
+namespace {
+
+int lateLimitOf(const RoomSpec& spec) {
+    return std::min(kMaxOrder, lateOrderLimit(spec.size, spec.absorption, spec.frequencies_hz, spec.speedOfSound_mps));
+}
+
+// The late images' taps at every node, and one transform of the impulse
+// response at every frequency's nodes, for orders above kEarlyOrder up to
+// `order`.
+struct LateTerms {
+    double scatter = 0.0;
+    double transform = 0.0;
+};
+
+LateTerms lateTermsOf(const RoomSpec& spec, int order) {
+    const LateModel late = makeLateModel(spec.size, spec.absorption, spec.frequencies_hz, spec.speedOfSound_mps, order);
+    LateTerms terms;
+    terms.scatter = double(imageCount(order) - imageCount(kEarlyOrder)) * double(kTaps) * double(late.nodes());
+    for (size_t count : late.nodeCount) terms.transform += double(count) * double(late.length);
+    return terms;
+}
+
+// One speaker's sum at one seat at `order`, as computeRoomPressure makes it.
+double pairTerms(const RoomSpec& spec, int order, int lateLimit) {
+    const double frequencies = double(spec.frequencies_hz.size());
+    if (spec.exact || order <= kEarlyOrder || order > lateLimit) return double(imageCount(order)) * frequencies;
+    const LateTerms late = lateTermsOf(spec, order);
+    return double(imageCount(kEarlyOrder)) * frequencies + late.scatter + late.transform;
+}
+
+} // namespace
+
 double responseTerms(const RoomSpec& spec) {
-    return double(spec.speakers.size()) * double(spec.seats.size()) * double(imageCount(spec.order)) *
-           double(spec.frequencies_hz.size());
+    const int lateLimit = spec.exact || spec.order <= kEarlyOrder ? 0 : lateLimitOf(spec);
+    return double(spec.speakers.size()) * double(spec.seats.size()) * pairTerms(spec, spec.order, lateLimit);
+}
+
+int automaticOrderLimit(const RoomSpec& spec) { return std::max(kEarlyOrder, lateLimitOf(spec)); }
+
+double automaticOrderTerms(const RoomSpec& spec) {
+    const int limit = automaticOrderLimit(spec);
+    const double pairs = double(spec.speakers.size()) * double(spec.seats.size());
+    const double early = double(imageCount(kEarlyOrder)) * double(spec.frequencies_hz.size());
+    if (limit <= kEarlyOrder) return 2.0 * pairs * early;
+    size_t steps = 1;
+    for (int n : orderSteps()) steps += n < limit ? 1 : 0;
+    const LateTerms late = lateTermsOf(spec, limit);
+    const double choice = pairs * (early + late.scatter) + double(spec.seats.size()) * double(steps) * late.transform;
+    RoomSpec at = spec;
+    at.order = limit;
+    return choice + pairs * pairTerms(at, limit, limit);
 }
 
 std::string roomLimitsText() {
     return "One room takes at most " + std::to_string(kMostSpeakers) + " speakers, " + std::to_string(kMostSeats) +
            " seats, " + std::to_string(kMostFrequencies) + " frequencies and " + numberText(kMostTerms) +
-           " terms of the image sum (speakers x seats x images x frequencies), sides up to " +
+           " terms of the sum (speakers x seats x the images, frequencies and late taps of the order; of the "
+           "automatic order, the highest it may come to), sides up to " +
            numberText(kLargestSize_m) + " m, frequencies up to " + numberText(kHighestFrequency_hz) +
            " Hz, a speed of sound of " + numberText(kSlowestSound_mps) + " to " + numberText(kFastestSound_mps) +
            " m/s and no seat nearer than " + numberText(kNearestSeat_m * 1000.0) +
@@ -55,7 +108,7 @@ std::string roomLimitsText() {
            "message naming the limit and exit code 2.";
 }
 
-std::optional<std::string> checkRoomLimits(const RoomSpec& spec) {
+std::optional<std::string> checkRoomLimits(const RoomSpec& spec, bool automaticOrder) {
     if (spec.speakers.size() > kMostSpeakers)
         return std::to_string(spec.speakers.size()) + " speakers: one room takes at most " +
                std::to_string(kMostSpeakers);
@@ -85,12 +138,16 @@ std::optional<std::string> checkRoomLimits(const RoomSpec& spec) {
                 return seat + " is nearer than " + numberText(kNearestSeat_m * 1000.0) + " mm to speaker " +
                        std::to_string(k + 1);
     }
-    if (const double terms = responseTerms(spec); terms > kMostTerms) {
+    const double terms = automaticOrder ? automaticOrderTerms(spec) : responseTerms(spec);
+    if (terms > kMostTerms) {
         std::ostringstream s;
-        s << "the sum would take " << terms << " terms (" << spec.speakers.size() << " speakers x "
-          << spec.seats.size() << " seats x " << imageCount(spec.order) << " images x "
-          << spec.frequencies_hz.size() << " frequencies), more than the " << kMostTerms
-          << " one room may take; take fewer seats, frequencies or a lower order";
+        s << "the sum would take " << terms << " terms (" << spec.speakers.size()
+          << (spec.speakers.size() == 1 ? " speaker x " : " speakers x ") << spec.seats.size()
+          << (spec.seats.size() == 1 ? " seat" : " seats") << " at "
+          << (automaticOrder ? "the automatic order, up to " + std::to_string(automaticOrderLimit(spec))
+                             : "order " + std::to_string(spec.order))
+          << ", " << spec.frequencies_hz.size() << " frequencies), more than the " << kMostTerms
+          << " one room may take; take fewer seats or frequencies, or a lower --order";
         return s.str();
     }
     return std::nullopt;

@@ -36,15 +36,27 @@ inline constexpr double kFastestSound_mps = 20000.0;
 // image of order 0 and two of every order above.
 int64_t imageCount(int order);
 
-// The terms one response of the spec sums: speakers x seats x images x
-// frequencies.
+// The terms one response of the spec sums at its order, per speaker and seat:
+// each image of the exact sum at each frequency; beyond kEarlyOrder, where the
+// late reflections go through their impulse response, each late image's taps
+// at each node and the impulse response's transform at each frequency.
 double responseTerms(const RoomSpec& spec);
+
+// The highest order the automatic order may come to in the spec's room and
+// band, and the terms of finding it and of the response there: the early
+// orders' sum, every late image up to that limit and one transform of each
+// seat's impulse response per step of the choice, then the response at that
+// order.
+int automaticOrderLimit(const RoomSpec& spec);
+double automaticOrderTerms(const RoomSpec& spec);
 
 // The limits and ranges above in a sentence, for a command's help.
 std::string roomLimitsText();
 
 // Why the spec asks more than one computation may, or for values outside the
 // ranges above, or nullopt when it does not; the message names the limit.
-std::optional<std::string> checkRoomLimits(const RoomSpec& spec);
+// With automaticOrder the spec's order is not yet chosen: the terms are those
+// of automaticOrderTerms.
+std::optional<std::string> checkRoomLimits(const RoomSpec& spec, bool automaticOrder = false);
 
 } // namespace muravel::room

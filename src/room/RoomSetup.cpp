@@ -112,7 +112,7 @@ RoomSpec roomSpecOf(const RoomSetup& setup) {
     RoomSpec spec = specOf(setup);
     checkPositions(spec, setup.unit);
     if (const std::optional<std::string> e = checkRoomSpec(spec)) throw RoomSettingError(*e);
-    if (const std::optional<std::string> e = checkRoomLimits(spec)) throw RoomSettingError(*e);
+    if (const std::optional<std::string> e = checkRoomLimits(spec, !setup.order)) throw RoomSettingError(*e);
     return spec;
 }
 

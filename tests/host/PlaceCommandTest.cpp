@@ -286,7 +286,7 @@ TEST_F(PlaceCommand, BadValuesEndWithTheirMessageAndCode2) {
         {[](auto& o) { o.csvPath = ""; }, "--csv needs a file name"},
         {[](auto& o) { o.roomFile = "/nonexistent/room.toml"; }, "/nonexistent/room.toml"},
         {[](auto& o) { o.step = "0.01", o.room.order = "60", o.room.pointsPerOctave = 1000; },
-         "terms (379701 placements x 2 speakers x 3 seats x 295361 images x 3907 frequencies), more than the 1e+13 "
+         "terms (379701 placements x 2 speakers x 3 seats at order 60, 3907 frequencies), more than the 1e+13 "
          "one search may take"},
         {[](auto& o) {
              o.seatOffsets = "0.001";

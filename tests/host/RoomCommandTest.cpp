@@ -422,6 +422,9 @@ TEST(RoomCommand, WhatOneRoomMayAskIsBoundedAndRefusedUpFront) {
     writeCrowdedRoom("speakers.toml", 101, 1);
     // 100 x 100 pairs of 295361 images at 3907 frequencies: 1.15e13 terms.
     writeCrowdedRoom("terms.toml", 100, 100, "order = 60\npoints-per-octave = 1000\n");
+    // 100 x 1000 pairs: at the automatic order's limit each pair's late
+    // images alone are 36 million.
+    writeCrowdedRoom("automatic.toml", 100, 1000);
     std::ofstream("huge.toml") << "size = [1e30, 1e30, 1e30]\nspeakers = [[1, 1, 1]]\nseats = [[2e29, 3, 1]]\n";
     std::ofstream("wall.toml") << "size = [5, 6, 2.7]\nspeakers = [[1, 1, 1]]\nseats = [[1e-320, 2, 1]]\n";
     std::ofstream("near.toml") << "size = [5, 6, 2.7]\nspeakers = [[1, 1, 1]]\nseats = [[1, 1, 1.0000000000000002]]\n";
@@ -435,9 +438,12 @@ TEST(RoomCommand, WhatOneRoomMayAskIsBoundedAndRefusedUpFront) {
     const Case cases[] = {
         {"room --room-file seats.toml", "100000 seats: one room takes at most 1000"},
         {"room --room-file speakers.toml", "101 speakers: one room takes at most 100"},
-        {"room --room-file terms.toml",
-         "the sum would take 1.15398e+13 terms (100 speakers x 100 seats x 295361 images x 3907 frequencies), "
+        {"room --room-file terms.toml --exact",
+         "the sum would take 1.15398e+13 terms (100 speakers x 100 seats at order 60, 3907 frequencies), "
          "more than the 1e+13 one room may take"},
+        {"room --room-file automatic.toml",
+         "terms (100 speakers x 1000 seats at the automatic order, up to 300, 94 frequencies), more than the 1e+13 "
+         "one room may take"},
         {room + "--band 0.01..20000 --points-per-octave 1000",
          "the band holds 20932 frequencies: at most 10000 are computed"},
         {room + "--speed-of-sound 1e-308", "the speed of sound 1e-308 m/s is outside 10 to 20000 m/s"},
@@ -453,7 +459,16 @@ TEST(RoomCommand, WhatOneRoomMayAskIsBoundedAndRefusedUpFront) {
     for (const Case& c : cases) {
         const CommandRun run = runProgram(c.args + " --csv out.csv");
         EXPECT_EQ(run.exitCode, 2) << c.args << "\n" << run.output;
-        EXPECT_EQ(run.output.rfind("muravel room: " + std::string(c.says), 0), 0u) << c.args << "\n" << run.output;
+        const std::string says = c.says;
+        if (says.rfind("terms (", 0) == 0) {
+            // The terms of the automatic order, from the late reflections' own model: more than the limit.
+            const std::string prefix = "muravel room: the sum would take ";
+            EXPECT_EQ(run.output.rfind(prefix, 0), 0u) << run.output;
+            EXPECT_GT(std::strtod(run.output.c_str() + prefix.size(), nullptr), 1e13) << run.output;
+            EXPECT_NE(run.output.find(" " + says), std::string::npos) << run.output;
+        } else {
+            EXPECT_EQ(run.output.rfind("muravel room: " + says, 0), 0u) << c.args << "\n" << run.output;
+        }
         EXPECT_EQ(linesOf(run.output).size(), 1u) << run.output;
         EXPECT_FALSE(std::filesystem::exists("out.csv")) << c.args;
     }

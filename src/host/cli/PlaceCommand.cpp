@@ -243,12 +243,16 @@ PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
     room.pair.reset();
     room.seats = room::seatsOf(g, p);
     setup.spec = room::roomSpecOf(room);
-    if (const double terms = double(kept) * room::responseTerms(setup.spec); terms > room::kMostTerms) {
+    // Every placement kept at the order it is scored at: for the automatic
+    // one, the highest it may come to.
+    room::RoomSpec worst = setup.spec;
+    if (!room.order) worst.order = room::automaticOrderLimit(worst);
+    if (const double terms = double(kept) * room::responseTerms(worst); terms > room::kMostTerms) {
         std::ostringstream s;
         s << "the search would take " << terms << " terms (" << kept << " placements x 2 speakers x "
-          << setup.spec.seats.size() << (setup.spec.seats.size() == 1 ? " seat x " : " seats x ")
-          << room::imageCount(setup.spec.order) << " images x " << setup.spec.frequencies_hz.size()
-          << " frequencies), more than the " << room::kMostTerms
+          << worst.seats.size() << (worst.seats.size() == 1 ? " seat" : " seats") << " at "
+          << (room.order ? "order " : "the automatic order, up to ") << worst.order << ", "
+          << worst.frequencies_hz.size() << " frequencies), more than the " << room::kMostTerms
           << " one search may take; take a larger --step, narrower ranges, fewer frequencies or a lower --order";
         throw room::RoomSettingError(s.str());
     }
