@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "host/ProcessLimit.h"
 #include "host/ProgramRun.h"
 
 namespace fs = std::filesystem;
@@ -421,5 +422,30 @@ TEST(RoomPictures, PlaceDrawsTheBestBesideTheStartAndRefusesABadStart) {
         EXPECT_EQ(r.exitCode, 2) << options << "\n" << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << options << "\n" << r.output;
         EXPECT_TRUE(fs::is_empty(bad.path)) << options;
+    }
+}
+
+// The system's limit of a user's threads lets only some of the map's threads
+// start, or none: the others' rows fall to those that do, down to the
+// calling thread alone, and the map is the one of an unlimited run.
+TEST(RoomPictures, TheSeatMapsThreadsThatCannotStartLeaveTheirRowsToTheOthers) {
+    if (geteuid() != 0) GTEST_SKIP() << "a user of its own, for a limit of threads, needs the superuser";
+    // A pair of the search's kind, and speakers of no such pair.
+    for (const char* speakers : {"--pair 0.5,2,1", "--speaker 1,0.5,1 --speaker 3.2,0.8,1"}) {
+        const auto map = [&](const std::string& file) {
+            return "room --size 4,5.5,2.5 --order 4 --points-per-octave 12 " + std::string(speakers) +
+                   " --seat 2,3,1 --map-step 0.3 --seat-map " + file;
+        };
+        TempDir unlimited;
+        ASSERT_EQ(runProgram(map(unlimited / "m.csv") + " --jobs 1").exitCode, 0);
+        const std::string want = fileText(unlimited / "m.csv");
+        ASSERT_GT(want.size(), 1000u);
+        for (rlim_t processes : {1, 3}) {
+            TempDir dir;
+            const muravel::test::LimitedRun limited =
+                muravel::test::runWithProcessLimit(dir.path, map("m.csv") + " --jobs 15", processes);
+            EXPECT_EQ(limited.code, 0) << speakers << ", " << processes << ": " << limited.err;
+            EXPECT_EQ(fileText(dir / "m.csv"), want) << speakers << ", " << processes;
+        }
     }
 }
