@@ -149,7 +149,7 @@ Rgb decodeRgb(const std::string& bytes) {
 
 } // namespace
 
-TEST(RoomPictures, TheSvgPlotsEveryPointInsideTheFrameAndTheLegendHasASampleForEverySeat) {
+TEST(RoomPictures, TheSvgsTicksSpanTheBandItsPointsLieInTheFrameAndItsLegendHasASampleForEverySeat) {
     TempDir dir;
     const CommandRun run = runProgram(kRoom + " --plot " + dir / "p.svg");
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -184,6 +184,20 @@ TEST(RoomPictures, TheSvgPlotsEveryPointInsideTheFrameAndTheLegendHasASampleForE
         EXPECT_EQ(curvePoints, 94u) << colour;  // 20 to 300 Hz at 24 points an octave
         EXPECT_EQ(samples, 1u) << colour;
     }
+    // The frequency ticks: short upright marks hanging from the frame's
+    // bottom, read back as frequencies on a log axis from 20 to 300 Hz.
+    std::vector<double> ticks;
+    for (const SvgPath& p : paths) {
+        if (p.points.size() != 2 || p.closed) continue;
+        const auto [x0, y0] = p.points[0];
+        const auto [x1, y1] = p.points[1];
+        if (x0 == x1 && std::fabs(y0 - bottom) < 0.01 && y1 > bottom && y1 - bottom < 30.0)
+            ticks.push_back(20.0 * std::pow(300.0 / 20.0, (x0 - left) / (right - left)));
+    }
+    std::sort(ticks.begin(), ticks.end());
+    const std::vector<double> want{20, 50, 100, 200, 300};
+    ASSERT_EQ(ticks.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(ticks[i], want[i], want[i] * 1e-3);
 }
 
 TEST(RoomPictures, ThePdfsLabelsSpanTheBandAndTheLevelsAndNameEverySeatAndTheModes) {
