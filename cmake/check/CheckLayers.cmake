@@ -4,7 +4,8 @@
 # listed for it below, all of them lower down; nothing else. The program's
 # folders may not include the terminal or window libraries either, which
 # belong to the host, nor libpng, which only the PNG encoder (image/) and the
-# host use, nor Cairo and Pango, which only the plots (plot/) use. A folder that is not listed fails the check, so a new
+# host use, nor Cairo and Pango, which only the plots' renderer (plot/Cairo*)
+# uses: the plots' layouts are plain values that any canvas can draw. A folder that is not listed fails the check, so a new
 # folder has to be given its place. Every file breaking a rule is named, then
 # the check fails; with STAMP the file is touched when all is well.
 
@@ -77,6 +78,8 @@ foreach(file IN LISTS files)
         list(APPEND problems "${file} includes <${header}>: only image/ and host/ may use libpng")
       elseif(NOT folder STREQUAL "plot" AND header MATCHES "${cairo_headers}")
         list(APPEND problems "${file} includes <${header}>: only plot/ may use Cairo and Pango")
+      elseif(header MATCHES "${cairo_headers}" AND NOT file MATCHES "^plot/Cairo[A-Za-z]*\\.(h|cpp)$")
+        list(APPEND problems "${file} includes <${header}>: in plot/ only the renderer (Cairo*) may, the layouts stay plain values")
       endif()
     endif()
   endforeach()

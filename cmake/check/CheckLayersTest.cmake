@@ -17,6 +17,7 @@ set(expected
   "printjob/Page.h includes <png.h>: only image/ and host/ may use libpng"
   "image/Vector.h includes <cairo.h>: only plot/ may use Cairo and Pango"
   "plot/Legend.h includes host/cli/RoomCommand.h: plot/ may use numbers, room"
+  "plot/Axis.h includes <cairo.h>: in plot/ only the renderer (Cairo*) may"
   "gadgets/Thing.h: the folder gadgets/ has no place among the layers")
 foreach(line IN LISTS expected)
   string(FIND "${text}" "${line}" at)
@@ -25,7 +26,7 @@ foreach(line IN LISTS expected)
   endif()
 endforeach()
 # The good includes in the same files must pass unremarked.
-foreach(file IN ITEMS "host/Frontend.h" "shell/Curve.h" "graph/Canvas.h" "image/Encoder.h" "plot/Render.h")
+foreach(file IN ITEMS "host/Frontend.h" "shell/Curve.h" "graph/Canvas.h" "image/Encoder.h" "plot/CairoRender.h")
   string(FIND "${text}" "${file} includes" at)
   if(NOT at LESS 0)
     message(FATAL_ERROR "The layer check reported an allowed include of ${file}:\n${text}")
