@@ -102,7 +102,8 @@ int lateOrderLimit(const RoomSize& size, const std::array<OctaveCoefficients, kB
 }
 
 LateModel makeLateModel(const RoomSize& size, const std::array<OctaveCoefficients, kBoundaryCount>& absorption,
-                        std::span<const double> frequency_hz, double speedOfSound_mps, int maxOrder) {
+                        std::span<const double> frequency_hz, double speedOfSound_mps, int maxOrder,
+                        LateNodes nodeChoice) {
     if (maxOrder < 0 || frequency_hz.empty() || !(speedOfSound_mps > 0.0))
         throw std::invalid_argument("late reflections of an empty band or a negative order");
     LateModel model;
@@ -159,11 +160,29 @@ LateModel makeLateModel(const RoomSize& size, const std::array<OctaveCoefficient
                 model.firstNode[q] = first, model.nodeCount[q] = 1;
                 model.weight[q * kNodesPerPiece] = 1.0;
             }
-        } else {
+        } else if (p.frequencyCount <= size_t(kNodesPerPiece) || nodeChoice == LateNodes::EveryFrequency) {
             for (size_t q = p.firstFrequency; q < p.firstFrequency + p.frequencyCount; ++q) {
                 model.firstNode[q] = model.node_hz.size(), model.nodeCount[q] = 1;
                 model.weight[q * kNodesPerPiece] = 1.0;
                 model.node_hz.push_back(frequency_hz[q]);
+            }
+        } else {
+            const double uLo = std::log(p.lo_hz), uHi = std::log(p.hi_hz);
+            double u[kNodesPerPiece];
+            for (int j = 0; j < kNodesPerPiece; ++j) {
+                u[j] = 0.5 * (uLo + uHi) +
+                       0.5 * (uHi - uLo) * std::cos(std::numbers::pi * (2.0 * j + 1.0) / (2.0 * kNodesPerPiece));
+                model.node_hz.push_back(std::exp(u[j]));
+            }
+            for (size_t q = p.firstFrequency; q < p.firstFrequency + p.frequencyCount; ++q) {
+                model.firstNode[q] = first, model.nodeCount[q] = kNodesPerPiece;
+                const double x = std::log(frequency_hz[q]);
+                for (int j = 0; j < kNodesPerPiece; ++j) {
+                    double l = 1.0;
+                    for (int i = 0; i < kNodesPerPiece; ++i)
+                        if (i != j) l *= (x - u[i]) / (u[j] - u[i]);
+                    model.weight[q * kNodesPerPiece + size_t(j)] = l;
+                }
             }
         }
     }

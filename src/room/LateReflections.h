@@ -24,7 +24,8 @@ namespace muravel::room {
 // no boundary's coefficient changes, one impulse response with the gains of
 // that piece is exact; in a piece where some change, the response is made at
 // a few Chebyshev nodes in the logarithm of frequency, with the gains of each
-// node, and the transforms are interpolated between them.
+// node, and the transforms are interpolated between them (Lagrange, the
+// piece's own nodes only: no node of another piece across a bend).
 inline constexpr int kEarlyOrder = 20;
 inline constexpr double kOversampling = 8.0;
 inline constexpr int kTaps = 8;
@@ -85,11 +86,19 @@ struct LateModel {
 int lateOrderLimit(const RoomSize& size, const std::array<OctaveCoefficients, kBoundaryCount>& absorption,
                    std::span<const double> frequency_hz, double speedOfSound_mps);
 
+// Where the band responses of a piece whose absorption varies are made: at
+// kNodesPerPiece Chebyshev nodes, interpolated between (measured against the
+// next: 3 nodes 0.03 dB off, 4 nodes 0.003 dB, 5 nodes 0.0005 dB at orders 60
+// to 300 in a room of carpet on pad, heavy drapes and plasterboard), or at
+// every frequency of the band, exact in the gains and the reference.
+enum class LateNodes { Chebyshev, EveryFrequency };
+
 // The model for orders up to maxOrder (any order; above kEarlyOrder it is
 // used) of a room with those boundaries' absorption, band and speed of sound;
 // throws std::length_error beyond lateOrderLimit.
 LateModel makeLateModel(const RoomSize& size, const std::array<OctaveCoefficients, kBoundaryCount>& absorption,
-                        std::span<const double> frequency_hz, double speedOfSound_mps, int maxOrder);
+                        std::span<const double> frequency_hz, double speedOfSound_mps, int maxOrder,
+                        LateNodes nodes = LateNodes::Chebyshev);
 
 // A band-limited impulse response being filled: in kImpulseCopies copies of
 // `length` samples, node by node per sample (h[(copy * length + sample) *

@@ -450,7 +450,7 @@ TEST_F(PlaceCommand, ALimitOfMemoryMeansFewerThreadsOrAMessageAndNothingLeftBesi
         std::ofstream(csv) << "the old file\n";
         std::string dense = kSmallPlaceOfAnyOrder;
         dense.replace(dense.find("--points-per-octave 12"), 22, "--points-per-octave 1000");
-        const LimitedRun out = limited(smallest + 5000, dense + " --order 60 --jobs 15" + output);
+        const LimitedRun out = limited(smallest + 5000, dense + " --order 60 --exact --jobs 15" + output);
         EXPECT_EQ(out.code, 1) << output << ": " << out.err;
         const std::string best = std::string(output).find("--top") != std::string::npos ? "3" : "10";
         EXPECT_EQ(out.err, "muravel place: not enough memory to search at image order 60 on 15 threads, keeping the "

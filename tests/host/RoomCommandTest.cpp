@@ -574,16 +574,15 @@ TEST(RoomCommand, TheAutomaticOrderIsNamedAndItsLevelsAreThoseOfThatOrder) {
 // A room that hardly absorbs needs more than the limit: the limit is used
 // and said to be unconverged, on standard error and in --explain.
 TEST(RoomCommand, AnOrderAtTheLimitIsSaidNotToConverge) {
+    ScopedWorkDirectory dir;
     const std::string room = "room --size 3,4,2.5 --speaker 0.7,0.5,1 --seat 1.6,2.8,1.1 --absorption 0.01 "
                              "--band 20..60 --points-per-octave 6";
-    const CommandRun table = runProgram(room);
-    ASSERT_EQ(table.exitCode, 0) << table.output;
-    EXPECT_NE(table.output.find("muravel room: not converged: at the order limit 300"), std::string::npos)
-        << table.output;
-    EXPECT_NE(table.output.find("image order 300 (the limit, not converged)"), std::string::npos) << table.output;
-    const CommandRun explain = runProgram(room + " --explain");
-    EXPECT_NE(explain.output.find("Images to order 300, the limit; not converged: "), std::string::npos)
-        << explain.output;
+    // Once, for the sanitizers' build: the note, the explanation and the CSV.
+    const CommandRun run = runProgram(room + " --explain --csv levels.csv");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("muravel room: not converged: at the order limit 300", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("Images to order 300, the limit; not converged: "), std::string::npos) << run.output;
+    EXPECT_EQ(fileText("levels.csv").rfind("frequency_hz,seat,level_db\n", 0), 0u);
 }
 
 // --explain lists the lowest modes of each kind and counts the rest, in

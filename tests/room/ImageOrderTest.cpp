@@ -4,6 +4,7 @@
 // 0.05 dB, and the choice is not far above the lowest order that would do.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -88,16 +89,17 @@ struct OrderCase {
     std::vector<Point> speakers, seats;
 };
 
-} // namespace
 
-TEST(ImageOrder, TheAutomaticOrderGivesTheConvergedLevels) {
+// The table: lively, dead and mixed rooms, the one of the default settings
+// among them and the same with a floor and ceiling that hardly absorb.
+std::vector<OrderCase> orderCases() {
     const std::vector<Point> pair = {{1.4, 0.7, 0.9}, {3.8, 0.7, 0.9}};
     Absorption hardFloors = with(with(flat(0.1), Boundary::Floor, flatAbsorption(0.02)), Boundary::Ceiling,
                                  flatAbsorption(0.02));
     std::vector<OrderCase> cases = {
+        {"dead, 0.4 everywhere", {5.2, 6.8, 2.6}, flat(0.4), pair, {{2.6, 3.9, 1.1}}},
         {"the default room", {5.2, 6.8, 2.6}, flat(0.1), {{1.4, 0.7, 0.9}}, {{2.6, 3.9, 1.1}}},
         {"lively, 0.05 everywhere", {4.1, 5.3, 2.4}, flat(0.05), {{0.9, 0.6, 1.0}}, {{2.05, 3.3, 1.1}}},
-        {"dead, 0.4 everywhere", {5.2, 6.8, 2.6}, flat(0.4), pair, {{2.6, 3.9, 1.1}}},
         {"one lively axis: side walls 0.1, the rest 0.4", {4.5, 6.0, 2.7},
          with(with(flat(0.4), Boundary::Left, flatAbsorption(0.1)), Boundary::Right, flatAbsorption(0.1)),
          {{1.1, 0.8, 0.9}}, {{2.0, 3.6, 1.2}, {2.9, 4.2, 1.1}}},
@@ -108,14 +110,29 @@ TEST(ImageOrder, TheAutomaticOrderGivesTheConvergedLevels) {
         {"the default room, floor and ceiling 0.02", {5.2, 6.8, 2.6}, hardFloors, {{1.4, 0.7, 0.9}},
          {{2.6, 3.9, 1.1}}},
     };
-    int pointsPerOctave = 12;
 #ifndef NDEBUG
     // The sanitizers' build is many times slower: the room that converges
-    // soonest only, at fewer frequencies.
-    cases = {cases[2]};
-    pointsPerOctave = 6;
+    // soonest only.
+    cases.resize(1);
 #endif
-    for (const OrderCase& c : cases) {
+    return cases;
+}
+
+void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
+
+class ImageOrderTable : public testing::TestWithParam<OrderCase> {};
+
+} // namespace
+
+// Each room of the table is a test of its own, so that they run side by side.
+TEST_P(ImageOrderTable, TheAutomaticOrderGivesTheConvergedLevels) {
+#ifdef NDEBUG
+    const int pointsPerOctave = 12;
+#else
+    const int pointsPerOctave = 6;
+#endif
+    {
+        const OrderCase& c = GetParam();
         RoomSpec spec;
         spec.size = c.size;
         spec.absorption = c.absorption;
@@ -167,4 +184,10 @@ TEST(ImageOrder, TheAutomaticOrderGivesTheConvergedLevels) {
     }
 }
 
-
+INSTANTIATE_TEST_SUITE_P(Rooms, ImageOrderTable, testing::ValuesIn(orderCases()),
+                         [](const testing::TestParamInfo<OrderCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });

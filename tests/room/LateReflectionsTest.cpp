@@ -95,3 +95,37 @@ TEST(LateReflections, AnyNumberOfThreadsGivesTheSameBits) {
             << jobs << " threads";
     }
 }
+
+// Where the absorption changes with frequency, the band responses at a few
+// Chebyshev nodes of each piece, interpolated, against one at every
+// frequency (exact in the gains), at orders well beyond the exact sum's.
+TEST(LateReflections, TheChebyshevNodesKeepTheGainsOfEveryFrequency) {
+    const RoomSize size{5.2, 6.4, 2.7};
+    const Point speaker{1.4, 0.9, 0.95}, seat{2.6, 3.9, 1.1};
+    const std::vector<double> band = bandFrequencies(20.0, 300.0, 12);
+#ifdef NDEBUG
+    const int order = 150;
+#else
+    const int order = 40;  // the sanitizers' build is many times slower
+#endif
+    const LateModel chebyshev = makeLateModel(size, furnished(), band, 343.0, order);
+    const LateModel every = makeLateModel(size, furnished(), band, 343.0, order, LateNodes::EveryFrequency);
+    // 20..125 Hz one node (the 125 Hz values held), 125..250 Hz five, and
+    // 250..300 Hz its own three frequencies, fewer than five nodes would be.
+    EXPECT_EQ(chebyshev.nodes(), 9u);
+    EXPECT_GT(every.nodes(), chebyshev.nodes());
+    LateImpulse a, b;
+    scatterLateImages(chebyshev, speaker, seat, kEarlyOrder, order, a);
+    scatterLateImages(every, speaker, seat, kEarlyOrder, order, b);
+    std::vector<double> reA(band.size(), 0.0), imA(band.size(), 0.0), reB(band.size(), 0.0), imB(band.size(), 0.0);
+    addLateTransform(chebyshev, a, reA, imA);
+    addLateTransform(every, b, reB, imB);
+    double worst = 0.0, largest = 0.0;
+    for (size_t f = 0; f < band.size(); ++f) {
+        worst = std::max(worst, std::hypot(reA[f] - reB[f], imA[f] - imB[f]));
+        largest = std::max(largest, std::hypot(reB[f], imB[f]));
+    }
+    // The late pressure itself, relative to its largest: 1e-4 is 0.001 dB of
+    // a level the late reflections alone made.
+    EXPECT_LT(worst / largest, 1e-4) << worst << " of " << largest;
+}
