@@ -12,6 +12,8 @@
 #include <sstream>
 
 #include "host/ProgramRun.h"
+#include "support/PseudoTerminal.h"
+#include "support/TerminalStream.h"
 
 namespace fs = std::filesystem;
 
@@ -165,6 +167,49 @@ TEST(OutOfMemory, EveryLimitOnTheWayEndsWithTheOutputWholeOrTheMessage) {
             EXPECT_TRUE(ranOut) << arguments;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The interactive program on a terminal, from the smallest limit it loads
+// under to one it shows its menu in: where memory runs out on the way it
+// ends with the message and exit code 1, and gives the terminal back as it
+// was (the alternate screen left, the cursor shown, nothing left changed).
+TEST(OutOfMemory, TheInteractiveProgramGivesTheTerminalBackWhereverMemoryRunsOut) {
+    if (!kAddressSpaceLimitsWork) GTEST_SKIP() << "an address-space limit cannot hold this build";
+    Scratch scratch;
+    const long smallest = smallestLimitTheProgramStartsUnder();
+    bool ranOut = false, reachedTheMenu = false;
+    for (long kb = smallest; kb <= smallest + 60000 && !reachedTheMenu; kb += kb < smallest + 20000 ? 50 : 2000) {
+        SCOPED_TRACE("the interactive program under ulimit -v " + std::to_string(kb));
+        PseudoTerminal terminal({"/bin/sh", "-c", "ulimit -v " + std::to_string(kb) + " && exec " + MURAVEL_BINARY},
+                                {"TERM=xterm-256color", "MURAVEL_GRAPHICS=text", "TMUX", "STY", "TERM_PROGRAM",
+                                 "KITTY_WINDOW_ID", "MURAVEL_LPT1", "MURAVEL_LPT2", "MURAVEL_LPT3"},
+                                scratch.dir().string());
+        ASSERT_TRUE(terminal.started());
+        // The menu, or the end when the program ends before it.
+        if (terminal.readUntilContains("EXIT to system")) {
+            reachedTheMenu = true;
+            terminal.type("9");
+        }
+        const int status = terminal.waitForExit();
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status << '\n' << terminal.output();
+        if (!reachedTheMenu) {
+            ranOut = true;
+            EXPECT_EQ(WEXITSTATUS(status), 1) << terminal.output();
+            EXPECT_NE(terminal.output().find("muravel: not enough memory"), std::string::npos) << terminal.output();
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+        TerminalStream stream;
+        stream.feed(terminal.output());
+        EXPECT_EQ(stream.finish(), "") << "what the program wrote is not well-formed";
+        EXPECT_EQ(leftBehind(stream.state()), "");
+    }
+    EXPECT_TRUE(ranOut);
+    EXPECT_TRUE(reachedTheMenu);
 }
 
 } // namespace
