@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <complex>
 #include <exception>
 #include <mutex>
 #include <sstream>
@@ -91,6 +92,21 @@ std::optional<std::string> checkRoomSpec(const RoomSpec& spec) {
     if (spec.frequencies_hz.size() < 2) return std::string("the band holds fewer than two frequencies");
     for (double f : spec.frequencies_hz)
         if (!(f > 0.0) || !std::isfinite(f)) return std::string("a frequency is not positive");
+    if (!spec.chains.empty() && spec.chains.size() != spec.speakers.size())
+        return "the sources' settings number " + std::to_string(spec.chains.size()) + " for " +
+               std::to_string(spec.speakers.size()) + " speakers";
+    for (size_t k = 0; k < spec.chains.size(); ++k) {
+        const SourceChain& c = spec.chains[k];
+        const std::string source = "speaker " + std::to_string(k + 1);
+        if (!std::isfinite(c.gain_db)) return source + "'s gain is not a number";
+        if (!std::isfinite(c.delay_s)) return source + "'s delay is not a number";
+        if (c.half != CrossoverHalf::Whole && !(c.crossover_hz > 0.0 && std::isfinite(c.crossover_hz)))
+            return source + "'s crossover is not a positive frequency";
+        if (c.rollOff && !(c.rollOff->f3_hz > 0.0 && std::isfinite(c.rollOff->f3_hz)))
+            return source + "'s roll-off F3 is not a positive frequency";
+        if (c.rollOff && !(c.rollOff->q > 0.0 && std::isfinite(c.rollOff->q)))
+            return source + "'s roll-off Q is not positive";
+    }
     if (!spec.exact && spec.order > kMaxImageOrder) {
         const int limit = lateOrderLimit(spec.size, spec.absorption, spec.frequencies_hz, spec.speedOfSound_mps);
         if (spec.order > limit)
@@ -163,6 +179,12 @@ void computeRoomPressure(const RoomSpec& spec, std::vector<double>& re, std::vec
     std::vector<LateImpulse> impulses(threads);
     std::mutex progressLock;
     size_t done = 0;
+    // Each speaker's gain, delay, polarity and filters at every frequency;
+    // none for a speaker that plays the signal as it is, whose sum is added
+    // untouched.
+    std::vector<std::vector<std::complex<double>>> factors(speakers);
+    for (size_t k = 0; k < spec.chains.size(); ++k)
+        if (!spec.chains[k].plain()) factors[k] = chainFactors(spec.chains[k], spec.frequencies_hz);
     for (size_t firstSeat = 0; firstSeat < spec.seats.size(); firstSeat += seatsPerBatch) {
         const size_t seats = std::min(seatsPerBatch, spec.seats.size() - firstSeat);
         std::fill(slotRe.begin(), slotRe.end(), 0.0);
@@ -178,10 +200,19 @@ void computeRoomPressure(const RoomSpec& spec, std::vector<double>& re, std::vec
             }
         });
         for (size_t item = 0; item < seats * speakers; ++item) {
-            const size_t s = firstSeat + item / speakers;
+            const size_t s = firstSeat + item / speakers, k = item % speakers;
+            if (factors[k].empty()) {
+                for (size_t f = 0; f < nf; ++f) {
+                    re[s * nf + f] += slotRe[item * nf + f];
+                    im[s * nf + f] += slotIm[item * nf + f];
+                }
+                continue;
+            }
             for (size_t f = 0; f < nf; ++f) {
-                re[s * nf + f] += slotRe[item * nf + f];
-                im[s * nf + f] += slotIm[item * nf + f];
+                const std::complex<double> p =
+                    std::complex<double>(slotRe[item * nf + f], slotIm[item * nf + f]) * factors[k][f];
+                re[s * nf + f] += p.real();
+                im[s * nf + f] += p.imag();
             }
         }
     }

@@ -8,6 +8,7 @@
 #include "room/ImageSources.h"
 #include "room/LateReflections.h"
 #include "room/Materials.h"
+#include "room/SourceFilters.h"
 
 namespace muravel::room {
 
@@ -31,7 +32,12 @@ std::vector<double> bandFrequencies(double lo_hz, double hi_hz, int pointsPerOct
 // A whole room as plain values: everything its response depends on.
 struct RoomSpec {
     RoomSize size;
-    std::vector<Point> speakers;  // all playing the same signal in phase
+    std::vector<Point> speakers;  // the mains, then the subwoofers
+    // Each speaker's gain, delay, polarity and filters, applied to its
+    // pressure before the speakers add; empty, or one per speaker (empty:
+    // every speaker plays the same signal in phase).
+    std::vector<SourceChain> chains;
+    size_t subwoofers = 0;  // the last of the speakers that are subwoofers, for the words said of them
     std::vector<Point> seats;
     // Each boundary's absorption by octave band (a number is the same in every band).
     std::array<OctaveCoefficients, kBoundaryCount> absorption = {
@@ -55,7 +61,9 @@ struct RoomSpec {
 // positive, a speaker or seat outside the room or on a wall, a seat at a
 // speaker, an absorption outside [0, 1], an order outside 0..kMaxImageOrder,
 // a speed of sound that is not positive, fewer than two frequencies, no
-// speaker or no seat.
+// speaker or no seat, chains that are neither none nor one per speaker, a
+// chain's gain or delay that is not finite, a crossover, F3 or Q that is not
+// positive.
 std::optional<std::string> checkRoomSpec(const RoomSpec& spec);
 
 // The six reflection factors at each frequency of the spec.

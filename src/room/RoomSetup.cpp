@@ -1,5 +1,6 @@
 #include "room/RoomSetup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -26,6 +27,26 @@ std::vector<Point> speakersOf(const RoomSetup& setup) {
     return speakers;
 }
 
+std::vector<SourceChain> chainsOf(const RoomSetup& setup) {
+    const size_t mains = speakersOf(setup).size();
+    std::vector<SourceChain> chains(mains + setup.subs.size());
+    for (size_t k = 0; k < mains; ++k) {
+        if (setup.crossover_hz) chains[k].half = CrossoverHalf::High, chains[k].crossover_hz = *setup.crossover_hz;
+        chains[k].rollOff = setup.mainsRollOff;
+    }
+    for (size_t j = 0; j < setup.subs.size(); ++j) {
+        SourceChain& c = chains[mains + j];
+        const SubSetting& sub = setup.subs[j];
+        c.gain_db = sub.gain_db;
+        c.delay_s = sub.delay_ms / 1000.0;
+        c.invert = sub.invert;
+        if (setup.crossover_hz) c.half = CrossoverHalf::Low, c.crossover_hz = *setup.crossover_hz;
+        c.rollOff = setup.subRollOff;
+    }
+    if (std::all_of(chains.begin(), chains.end(), [](const SourceChain& c) { return c.plain(); })) chains.clear();
+    return chains;
+}
+
 namespace {
 
 // The spec of the settings, the speakers and seats as they are.
@@ -45,7 +66,14 @@ RoomSpec specOf(const RoomSetup& setup) {
     if (setup.pair && !setup.size) throw RoomSettingError("--pair needs the room's --size to find its centre line");
     if (setup.pair && !(setup.pair->apart_m > 0.0))
         throw RoomSettingError("--pair: the speakers must stand apart (APART above 0)");
+    if (setup.crossover_hz && setup.subs.empty())
+        throw RoomSettingError("--crossover hands the low end to the subwoofers: give a --sub too");
+    if (setup.subRollOff && setup.subs.empty())
+        throw RoomSettingError("--sub-rolloff shapes the subwoofers' low end: give a --sub too");
     spec.speakers = speakersOf(setup);
+    for (const SubSetting& sub : setup.subs) spec.speakers.push_back(sub.at);
+    spec.subwoofers = setup.subs.size();
+    spec.chains = chainsOf(setup);
     spec.seats = setup.seats;
     for (size_t b = 0; b < kBoundaryCount; ++b) spec.absorption[b] = coefficientsOf(setup.absorption[b]);
     spec.order = setup.order.value_or(kEarlyOrder);  // the automatic one is settled later
@@ -83,8 +111,11 @@ void checkPositions(const RoomSpec& spec, LengthUnit unit) {
         if (!(spec.size[axis] > 0.0) || !std::isfinite(spec.size[axis]))
             throw RoomSettingError(std::string("the room's ") + sizeNames[axis] + " " +
                                    tapeLengthWithUnit(spec.size[axis], unit) + " is not positive");
+    const size_t mains = spec.speakers.size() - spec.subwoofers;
     for (size_t i = 0; i < spec.speakers.size(); ++i)
-        checkInside(spec.size, spec.speakers[i], "speaker " + std::to_string(i + 1), unit);
+        checkInside(spec.size, spec.speakers[i],
+                    i < mains ? "speaker " + std::to_string(i + 1) : "subwoofer " + std::to_string(i - mains + 1),
+                    unit);
     for (size_t i = 0; i < spec.seats.size(); ++i)
         checkInside(spec.size, spec.seats[i], "seat " + std::to_string(i + 1), unit);
 }
@@ -107,7 +138,8 @@ void checkRoomSetup(const RoomSetup& setup) {
 
 RoomSpec roomSpecOf(const RoomSetup& setup) {
     if (!setup.size) throw RoomSettingError("the room needs its --size X,Y,Z (width, length, height)");
-    if (setup.speakers.empty() && !setup.pair) throw RoomSettingError("no speaker given: the room needs a --speaker x,y,z or a --pair");
+    if (setup.speakers.empty() && !setup.pair && setup.subs.empty())
+        throw RoomSettingError("no speaker given: the room needs a --speaker x,y,z, a --pair or a --sub x,y,z");
     if (setup.seats.empty()) throw RoomSettingError("no seat given: the room needs a --seat x,y,z");
     RoomSpec spec = specOf(setup);
     checkPositions(spec, setup.unit);

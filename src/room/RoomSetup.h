@@ -27,12 +27,27 @@ struct PairSetting {
     double height_m = 0.0;
 };
 
+// A subwoofer as given: where it stands, its level, delay and polarity.
+struct SubSetting {
+    Point at;
+    double gain_db = 0.0;
+    double delay_ms = 0.0;
+    bool invert = false;
+};
+
 // Every setting of a room as given (on the command line, in a room file),
 // lengths in metres: what a room file holds and the command line changes.
 struct RoomSetup {
     std::optional<RoomSize> size;
     std::vector<Point> speakers;        // given one by one
     std::optional<PairSetting> pair;    // two more, kept as given
+    std::vector<SubSetting> subs;       // after the speakers, in the order given
+    // The mains high-passed and the subwoofers low-passed at this frequency
+    // (a 4th-order Linkwitz-Riley pair); without it every source plays the
+    // whole band.
+    std::optional<double> crossover_hz;
+    std::optional<RollOff> mainsRollOff;  // the speakers' low end
+    std::optional<RollOff> subRollOff;    // the subwoofers'
     std::vector<Point> seats;
     BoundaryAbsorption absorption{};
     // The image order, or nullopt for the automatic one (ImageOrder.h).
@@ -57,13 +72,18 @@ struct RoomSettingError : std::runtime_error {
 // which need the room's size to find its centre line.
 std::vector<Point> speakersOf(const RoomSetup& setup);
 
+// The filters, gain, delay and polarity of each of speakersOf's speakers,
+// then of each subwoofer; empty when every source plays the signal as it is.
+std::vector<SourceChain> chainsOf(const RoomSetup& setup);
+
 // The octave-band coefficients of a setting.
 OctaveCoefficients coefficientsOf(const AbsorptionSetting& setting);
 
 // Refuses (RoomSettingError) what no room can be computed with, short of
 // its speakers and seats: an order, points per octave or speed of sound out
 // of range, a band with fewer than two frequencies (or beyond 100000), a size
-// that is not positive, a speaker or seat given outside the room.
+// that is not positive, a speaker, subwoofer or seat given outside the room,
+// a crossover or sub roll-off without a subwoofer.
 void checkRoomSetup(const RoomSetup& setup);
 
 // The model's description of the room; refuses (RoomSettingError) a room

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "numbers/RealText.h"
+
 namespace muravel::room {
 
 namespace {
@@ -109,6 +111,85 @@ std::optional<int> orderOf(std::string_view text, std::string_view what) {
     return order;
 }
 
+SubSetting subOf(std::string_view text, LengthUnit unit) {
+    const std::string option = "--sub " + quoted(text);
+    const std::string usage = "give x,y,z then any of gain=DB, delay=MS and invert, as 0.3,0.3,0.3,gain=-3,delay=2";
+    const std::vector<std::string_view> parts = splitAt(text, ',');
+    if (parts.size() < 3) throw RoomSettingError(option + ": " + usage);
+    std::string error;
+    const std::string_view position = text.substr(0, parts[0].size() + parts[1].size() + parts[2].size() + 2);
+    const std::optional<Point> at = parsePoint(position, unit, error);
+    if (!at) throw RoomSettingError(option + ": " + error);
+    SubSetting sub{*at};
+    bool gain = false, delay = false;
+    for (size_t i = 3; i < parts.size(); ++i) {
+        const std::string_view part = parts[i];
+        if (part == "invert") {
+            if (sub.invert) throw RoomSettingError(option + ": invert is given twice");
+            sub.invert = true;
+            continue;
+        }
+        const size_t equals = part.find('=');
+        const std::string_view name = part.substr(0, equals);
+        if (equals == std::string_view::npos || (name != "gain" && name != "delay"))
+            throw RoomSettingError(option + ": " + quoted(part) + " is none of gain=DB, delay=MS and invert; " + usage);
+        bool& seen = name == "gain" ? gain : delay;
+        if (seen) throw RoomSettingError(option + ": " + std::string(name) + " is given twice");
+        seen = true;
+        const std::string_view value = part.substr(equals + 1);
+        const std::optional<double> v = parseNumber(value);
+        if (name == "gain") {
+            if (!v || !(*v >= kLeastSubGain_db && *v <= kMostSubGain_db))
+                throw RoomSettingError(option + ": the gain " + quoted(value) + " must be a number of decibels from " +
+                                       "-60 to +30");
+            sub.gain_db = *v;
+        } else {
+            if (!v || !(*v >= 0.0 && *v <= kMostSubDelay_ms))
+                throw RoomSettingError(option + ": the delay " + quoted(value) +
+                                       " must be a number of milliseconds from 0 to 1000 (delay the other sources "
+                                       "rather than advance this one)");
+            sub.delay_ms = *v;
+        }
+    }
+    return sub;
+}
+
+RollOff rollOffOf(std::string_view text, std::string_view what) {
+    const std::string option = std::string(what) + " " + quoted(text);
+    const std::string usage = "give F3 or F3,Q for a sealed box (Q 0.707 unless given), or ported:F3, in hertz";
+    RollOff r;
+    std::string_view rest = text;
+    if (rest.starts_with("ported:")) r.kind = RollOff::Kind::Ported, rest.remove_prefix(7);
+    else if (rest.starts_with("sealed:")) rest.remove_prefix(7);
+    const std::vector<std::string_view> parts = splitAt(rest, ',');
+    if (parts.size() > (r.kind == RollOff::Kind::Ported ? 1u : 2u)) throw RoomSettingError(option + ": " + usage);
+    const std::optional<double> f3 = parseNumber(parts[0]);
+    if (!f3 || !(*f3 > 0.0 && *f3 <= 20000.0))
+        throw RoomSettingError(option + ": F3 must be a frequency above 0 and at most 20000 Hz; " + usage);
+    r.f3_hz = *f3;
+    if (parts.size() == 2) {
+        const std::optional<double> q = parseNumber(parts[1]);
+        if (!q || !(*q >= 0.1 && *q <= 10.0)) throw RoomSettingError(option + ": Q must be a number from 0.1 to 10");
+        r.q = *q;
+    }
+    return r;
+}
+
+std::string rollOffText(const RollOff& rollOff) {
+    if (rollOff.kind == RollOff::Kind::Ported) return "ported:" + numbers::shortest(rollOff.f3_hz);
+    std::string text = numbers::shortest(rollOff.f3_hz);
+    if (rollOff.q != kButterworthQ) text += "," + numbers::shortest(rollOff.q);
+    return text;
+}
+
+double crossoverOf(std::string_view text, std::string_view what) {
+    const std::optional<double> f = parseNumber(text);
+    if (!f || !(*f > 0.0 && *f <= 20000.0))
+        throw RoomSettingError(std::string(what) + " " + quoted(text) +
+                               ": give the crossover frequency in hertz, above 0 and at most 20000, as 80");
+    return *f;
+}
+
 void applyTexts(const RoomSetupTexts& texts, RoomSetup& setup) {
     if (texts.units) setup.unit = unitOf(*texts.units, "--units");
     const LengthUnit unit = setup.unit;
@@ -133,6 +214,13 @@ void applyTexts(const RoomSetupTexts& texts, RoomSetup& setup) {
         setup.pair.reset();
     }
     if (!texts.seats.empty()) setup.seats = points("--seat", texts.seats);
+    if (!texts.subs.empty()) {
+        setup.subs.clear();
+        for (const std::string& t : texts.subs) setup.subs.push_back(subOf(t, unit));
+    }
+    if (texts.crossover) setup.crossover_hz = crossoverOf(*texts.crossover, "--crossover");
+    if (texts.mainsRollOff) setup.mainsRollOff = rollOffOf(*texts.mainsRollOff, "--mains-rolloff");
+    if (texts.subRollOff) setup.subRollOff = rollOffOf(*texts.subRollOff, "--sub-rolloff");
     if (texts.pair) {
         const std::optional<Point> p = parsePoint(*texts.pair, unit, error);
         if (!p) throw RoomSettingError("--pair: " + error + " (give FRONT,APART,HEIGHT)");

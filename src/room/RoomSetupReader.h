@@ -19,6 +19,10 @@ struct RoomSetupTexts {
     std::vector<std::string> speakers;
     std::vector<std::string> seats;
     std::optional<std::string> pair;  // FRONT,APART,HEIGHT
+    std::vector<std::string> subs;    // x,y,z[,gain=DB][,delay=MS][,invert]
+    std::optional<std::string> crossover;     // hertz
+    std::optional<std::string> mainsRollOff;  // F3[,Q] or ported:F3
+    std::optional<std::string> subRollOff;
     std::optional<std::string> absorption;
     std::optional<std::string> order;  // "auto" or a whole number
     bool exact = false;
@@ -44,10 +48,25 @@ void applyBand(std::string_view text, RoomSetup& setup);
 // The image order: "auto" (nullopt) or a whole number from 0 to kMaxOrder.
 std::optional<int> orderOf(std::string_view text, std::string_view what);
 
+// A subwoofer: x,y,z (lengths in `unit` unless they carry their own), then
+// any of gain=DB (-60 to +30), delay=MS (0 to 1000) and invert, each once.
+SubSetting subOf(std::string_view text, LengthUnit unit);
+// A low end: F3[,Q] (or sealed:F3[,Q]) for a sealed box's 2nd-order high
+// pass, Q 0.707 unless given; ported:F3 for a 4th-order Butterworth high pass.
+// `what` names the option in the refusal.
+RollOff rollOffOf(std::string_view text, std::string_view what);
+// The same written back, as rollOffOf reads it.
+std::string rollOffText(const RollOff& rollOff);
+// A crossover frequency in hertz, above 0 and at most 20000.
+double crossoverOf(std::string_view text, std::string_view what);
+// The limits of a subwoofer's gain and delay.
+inline constexpr double kMostSubGain_db = 30.0, kLeastSubGain_db = -60.0, kMostSubDelay_ms = 1000.0;
+
 // The typed settings over `setup` (from a room file, or the defaults).
 // Speakers and seats given replace the file's; the pair adds two speakers on
 // the room's centre line, FRONT from the front wall, APART from each other,
-// HEIGHT above the floor. The units given become the setup's.
+// HEIGHT above the floor. Subwoofers given replace the file's. The units
+// given become the setup's.
 void applyTexts(const RoomSetupTexts& texts, RoomSetup& setup);
 
 // The materials' names, for help texts.

@@ -1,8 +1,10 @@
 #include "room/SeatMap.h"
 #include "room/PressureLevel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <complex>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -123,7 +125,13 @@ SeatMapResult scoreSeatMap(const SeatMapGrid& grid, const PlacementModel& model,
     const int64_t total = grid.size(), nx = grid.across.count(), rows = grid.along.count();
     SeatMapResult result;
     result.score_db.assign(size_t(total), std::nan(""));
-    const std::optional<PairPlacement> pair = searchPairOf(grid.room, speakers);
+    // The placement search's levels serve a pair that plays the signal as it
+    // is; filtered speakers are summed one by one, each with its factors.
+    const bool plain = std::all_of(grid.chains.begin(), grid.chains.end(), [](const SourceChain& c) { return c.plain(); });
+    const std::optional<PairPlacement> pair = plain ? searchPairOf(grid.room, speakers) : std::nullopt;
+    std::vector<std::vector<std::complex<double>>> factors(speakers.size());
+    for (size_t k = 0; k < grid.chains.size() && k < speakers.size(); ++k)
+        if (!grid.chains[k].plain()) factors[k] = chainFactors(grid.chains[k], grid.frequencies_hz);
     // Other speakers: their images are the same for every seat, placed once
     // and shared.
     std::vector<SourceImages> images(pair ? 0 : speakers.size());
@@ -191,7 +199,14 @@ SeatMapResult scoreSeatMap(const SeatMapGrid& grid, const PlacementModel& model,
                             std::fill(pairRe.begin(), pairRe.end(), 0.0);
                             std::fill(pairIm.begin(), pairIm.end(), 0.0);
                             addPairPressure(model.pair, images[k], speakers[k], seat, pairRe, pairIm, impulse);
-                            for (size_t f = 0; f < nf; ++f) re[f] += pairRe[f], im[f] += pairIm[f];
+                            if (factors[k].empty()) {
+                                for (size_t f = 0; f < nf; ++f) re[f] += pairRe[f], im[f] += pairIm[f];
+                                continue;
+                            }
+                            for (size_t f = 0; f < nf; ++f) {
+                                const std::complex<double> p = std::complex<double>(pairRe[f], pairIm[f]) * factors[k][f];
+                                re[f] += p.real(), im[f] += p.imag();
+                            }
                         }
                         for (size_t k = 0; k < nf; ++k) level[k] = pressureLevel_db(re[k], im[k]);
                         result.score_db[size_t(i)] = placementScore(level.data(), 1, nf, metric, &extremes);

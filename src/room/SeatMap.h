@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "room/SourceFilters.h"
 #include "room/PlacementGrid.h"
 #include "room/PlacementModel.h"
 #include "room/PlacementScore.h"
@@ -32,6 +33,11 @@ inline constexpr double kSpeakerClearance_m = 0.5;
 struct SeatMapGrid {
     RoomSize room;
     std::vector<Point> speakers;
+    // Each speaker's gain, delay, polarity and filters (RoomSpec's chains):
+    // empty, or one per speaker, at the frequencies of the band (those of the
+    // model the grid is scored with).
+    std::vector<SourceChain> chains;
+    std::vector<double> frequencies_hz;
     double metresPerUnit = 1.0;
     LengthRange across;  // x from the left wall
     LengthRange along;   // y from the front wall

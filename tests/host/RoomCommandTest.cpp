@@ -621,3 +621,87 @@ TEST(RoomCommand, ExplainListsTheLowestModesAndCountsTheRest) {
         EXPECT_NE(out.find(c.more), std::string::npos) << out;
     }
 }
+
+TEST(RoomCommand, SubwoofersCrossoverAndRollOffsAreSavedExplainedAndRefusedAsTyped) {
+    ScopedWorkDirectory dir;
+    const std::string sources = " --sub 30cm,0.3,0.3,gain=-3.5,delay=2.25,invert --sub 4.9,6.1,0.3 --crossover 80 "
+                                "--mains-rolloff 45,0.9 --sub-rolloff ported:18";
+    const CommandRun direct = runProgram(kRoom + sources + " --csv -");
+    ASSERT_EQ(direct.exitCode, 0) << direct.output;
+    const CommandRun plain = runProgram(kRoom + " --csv -");
+    EXPECT_NE(direct.output, plain.output);
+
+    // The levels are those of the model given the same sources as values.
+    room::RoomSpec spec = specOfKRoom();
+    spec.speakers.push_back({0.3, 0.3, 0.3});
+    spec.speakers.push_back({4.9, 6.1, 0.3});
+    spec.chains.resize(4);
+    for (size_t k = 0; k < 4; ++k) {
+        spec.chains[k].half = k < 2 ? room::CrossoverHalf::High : room::CrossoverHalf::Low;
+        spec.chains[k].crossover_hz = 80.0;
+        spec.chains[k].rollOff =
+            k < 2 ? room::RollOff{room::RollOff::Kind::Sealed, 45.0, 0.9} : room::RollOff{room::RollOff::Kind::Ported, 18.0};
+    }
+    spec.chains[2].gain_db = -3.5;
+    spec.chains[2].delay_s = 2.25 / 1000.0;
+    spec.chains[2].invert = true;
+    const room::RoomResponse expected = room::computeRoomResponse(spec);
+    const std::vector<std::string> lines = linesOf(direct.output);
+    ASSERT_EQ(lines.size(), 1 + expected.level_db.size());
+    for (size_t f = 0; f < expected.frequencies_hz.size(); ++f)
+        for (size_t s = 0; s < 2; ++s) {
+            const std::string& line = lines[1 + f * 2 + s];
+            EXPECT_EQ(std::strtod(line.substr(line.rfind(',') + 1).c_str(), nullptr), expected.level(s, f)) << line;
+        }
+
+    // Saved and read back: the same levels, the file the same again.
+    ASSERT_EQ(runProgram(kRoom + sources + " --save subs.toml").exitCode, 0);
+    const std::string saved = fileText("subs.toml");
+    EXPECT_NE(saved.find("crossover = 80"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("invert = true"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("sub-rolloff = \"ported:18\""), std::string::npos) << saved;
+    const CommandRun fromFile = runProgram("room --room-file subs.toml --csv -");
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.output;
+    EXPECT_EQ(fromFile.output, direct.output);
+    room::RoomSetup setup;
+    host::readRoomFile("subs.toml", setup);
+    EXPECT_EQ(host::roomFileText(setup), saved);
+    // The command line's subwoofers replace the file's.
+    const CommandRun replaced = runProgram("room --room-file subs.toml --sub 4.9,6.1,0.3 --csv -");
+    ASSERT_EQ(replaced.exitCode, 0) << replaced.output;
+    EXPECT_NE(replaced.output, direct.output);
+
+    // --explain lists each source with its settings.
+    const CommandRun explain = runProgram(kRoom + sources + " --explain");
+    ASSERT_EQ(explain.exitCode, 0) << explain.output;
+    for (const char* says : {"Sources (2 speakers and 2 subwoofers)", "subwoofer 1 (0.3, 0.3, 0.3) m: gain -3.5 dB, delay 2.25 ms, inverted, low-passed at 80.0 Hz",
+                             "speaker 2 (3.8, 0.9, 0.95) m: high-passed at 80.0 Hz", "Q 0.9", "a ported box's",
+                             "Seat 1 (2.6, 3.9, 1.1) m, subwoofer 2"})
+        EXPECT_NE(explain.output.find(says), std::string::npos) << says << "\n" << explain.output;
+
+    const struct {
+        const char* args;
+        const char* says;
+    } refused[] = {
+        {" --sub 1,1", "give x,y,z then"},
+        {" --sub 1,1,1,gain=40", "from -60 to +30"},
+        {" --sub 1,1,1,delay=-2", "from 0 to 1000"},
+        {" --sub 1,1,1,invert,invert", "invert is given twice"},
+        {" --sub 1,1,1,phase=90", "is none of gain=DB"},
+        {" --sub 1,9,1", "subwoofer 1 at y = 9 m is outside the room"},
+        {" --crossover 80", "give a --sub too"},
+        {" --sub 1,1,1 --crossover -1", "above 0 and at most 20000"},
+        {" --mains-rolloff 40,0", "Q must be a number from 0.1 to 10"},
+        {" --mains-rolloff ported:40,0.7", "ported:F3"},
+        {" --sub-rolloff 20", "give a --sub too"},
+    };
+    for (const auto& c : refused) {
+        const CommandRun run = runProgram(kRoom + c.args + " --csv -");
+        EXPECT_EQ(run.exitCode, 2) << c.args << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.args << "\n" << run.output;
+    }
+    std::ofstream("bad.toml") << "size = [5, 6, 2.5]\nsubs = [{at = [1, 1, 1], gain-db = 90}]\n";
+    const CommandRun bad = runProgram("room --room-file bad.toml --csv -");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.output.find("bad.toml:2: sub 1 gain-db is outside -60 to +30"), std::string::npos) << bad.output;
+}

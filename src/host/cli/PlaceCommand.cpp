@@ -179,6 +179,12 @@ PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
             throw room::RoomSettingError(*refused);
     if (o.roomFile) readRoomFile(*o.roomFile, room);
     room::applyTexts(o.room, room);
+    // The search scores the pair alone, as it places it: a room file's
+    // subwoofers, crossover and roll-offs are not used.
+    room.subs.clear();
+    room.crossover_hz.reset();
+    room.mainsRollOff.reset();
+    room.subRollOff.reset();
     if (!room.size)
         throw room::RoomSettingError("--size is needed: the room's width, length and height, X,Y,Z (or a --room-file)");
     // The search's unit: --units, or the room file's.
@@ -536,7 +542,7 @@ void addPlaceCommand(CLI::App& app) {
                                                    "default, or the room file's), cm, mm, ft or in")
         ->type_name("UNIT");
     command->add_option("--room-file", o->roomFile, "Read the room from a TOML file of `muravel room --save`; "
-                                                     "options given here win (its speakers and seats are not used)")
+                                                     "options given here win (its speakers, subwoofers and seats are not used)")
         ->type_name("FILE");
     command->add_option("--front", o->front, "The speakers' distances from the front wall to try: LO..HI or one")
         ->type_name("RANGE");

@@ -90,6 +90,16 @@ void writeRoomCsv(std::ostream& out, const room::RoomResponse& response, int smo
                 << shortest(response.level(s, f)) << '\n';
 }
 
+std::string sourcesText(const room::RoomSpec& spec) {
+    const size_t mains = spec.speakers.size() - spec.subwoofers;
+    std::string text;
+    if (mains > 0) text = std::to_string(mains) + (mains == 1 ? " speaker" : " speakers");
+    if (spec.subwoofers > 0)
+        text += (text.empty() ? "" : " and ") + std::to_string(spec.subwoofers) +
+                (spec.subwoofers == 1 ? " subwoofer" : " subwoofers");
+    return text;
+}
+
 std::string orderHeading(const room::RoomSpec& spec, const std::optional<room::OrderChoice>& choice) {
     std::string text = "image order " + std::to_string(spec.order);
     if (choice) text += choice->converged ? " (automatic)" : " (the limit, not converged)";
@@ -99,8 +109,8 @@ std::string orderHeading(const room::RoomSpec& spec, const std::optional<room::O
 
 void writeRoomTable(std::ostream& out, const room::RoomSpec& spec, const room::RoomResponse& response,
                     int smoothing, const std::optional<room::OrderChoice>& choice) {
-    out << "Levels in dB relative to one speaker's free field at 1 m, " << spec.speakers.size() << " speaker"
-        << (spec.speakers.size() == 1 ? "" : "s") << ", " << orderHeading(spec, choice);
+    out << "Levels in dB relative to one speaker's free field at 1 m, " << sourcesText(spec) << ", "
+        << orderHeading(spec, choice);
     if (smoothing) out << ", " << smoothingText(smoothing);
     out << ":\n\n";
     out << padLeft("frequency", 12);
@@ -110,6 +120,46 @@ void writeRoomTable(std::ostream& out, const room::RoomSpec& spec, const room::R
         out << padLeft(fixed(response.frequencies_hz[f], 1) + " Hz", 12);
         for (size_t s = 0; s < response.seatCount; ++s) out << padLeft(fixed(response.level(s, f), 2), 10);
         out << '\n';
+    }
+}
+
+namespace {
+
+// "speaker 2", "subwoofer 1": the subwoofers counted apart, after the speakers.
+std::string sourceName(const room::RoomSpec& spec, size_t k) {
+    const size_t mains = spec.speakers.size() - spec.subwoofers;
+    return k < mains ? "speaker " + std::to_string(k + 1) : "subwoofer " + std::to_string(k - mains + 1);
+}
+
+std::string rollOffWords(const room::RollOff& r) {
+    if (r.kind == room::RollOff::Kind::Ported)
+        return "a ported box's 4th-order Butterworth high pass, -3 dB at " + fixed(r.f3_hz, 1) + " Hz";
+    return "a sealed box's 2nd-order high pass, -3 dB at " + fixed(r.f3_hz, 1) + " Hz, Q " + shortest(r.q);
+}
+
+} // namespace
+
+void writeSourceList(std::ostream& out, const room::RoomSpec& spec, room::LengthUnit unit) {
+    out << "\nSources (" << sourcesText(spec) << "):\n";
+    for (size_t k = 0; k < spec.speakers.size(); ++k) {
+        out << "  " << sourceName(spec, k) << " " << pointText(spec.speakers[k], unit);
+        if (spec.chains.empty() || spec.chains[k].plain()) {
+            out << ": the whole band as it is\n";
+            continue;
+        }
+        const room::SourceChain& c = spec.chains[k];
+        std::vector<std::string> parts;
+        if (c.gain_db != 0.0) parts.push_back("gain " + std::string(c.gain_db > 0.0 ? "+" : "") + shortest(c.gain_db) + " dB");
+        if (c.delay_s != 0.0) parts.push_back("delay " + shortest(c.delay_s * 1000.0) + " ms");
+        if (c.invert) parts.push_back("inverted");
+        if (c.half == room::CrossoverHalf::Low)
+            parts.push_back("low-passed at " + fixed(c.crossover_hz, 1) + " Hz (4th-order Linkwitz-Riley)");
+        if (c.half == room::CrossoverHalf::High)
+            parts.push_back("high-passed at " + fixed(c.crossover_hz, 1) + " Hz (4th-order Linkwitz-Riley)");
+        if (c.rollOff) parts.push_back(rollOffWords(*c.rollOff));
+        out << ":";
+        for (size_t i = 0; i < parts.size(); ++i) out << (i ? ", " : " ") << parts[i];
+        out << "\n";
     }
 }
 
@@ -150,12 +200,13 @@ void writeRoomExplanation(std::ostream& out, const room::RoomSpec& spec, room::L
     out << "\nThe room's Schroeder frequency is "
         << (std::isfinite(schroeder) ? fixed(schroeder, 1) + " Hz" : std::string("unbounded (nothing absorbs)"))
         << ": the image model describes the room below it, where single modes stand out.\n";
+    writeSourceList(out, spec, unit);
     constexpr size_t kShown = 6;
     for (size_t s = 0; s < spec.seats.size(); ++s) {
         for (size_t k = 0; k < spec.speakers.size(); ++k) {
             const std::vector<room::EarlyReflection> paths = room::earlyReflections(
                 spec.size, spec.speakers[k], spec.seats[s], reflection, std::min(2, spec.order), spec.speedOfSound_mps);
-            out << "\nSeat " << s + 1 << " " << pointText(spec.seats[s], unit) << ", speaker " << k + 1 << " "
+            out << "\nSeat " << s + 1 << " " << pointText(spec.seats[s], unit) << ", " << sourceName(spec, k) << " "
                 << pointText(spec.speakers[k], unit) << ": the strongest reflections at " << fixed(middle, 1)
                 << " Hz\n";
             if (paths.empty()) {
@@ -396,6 +447,22 @@ void addRoomCommand(CLI::App& app) {
                         "A stereo pair on the room's centre line: FRONT from the front wall, APART from each other, "
                         "HEIGHT above the floor (added to any --speaker)")
         ->type_name("FRONT,APART,HEIGHT");
+    command->add_option("--sub", r.subs,
+                        "A subwoofer: its position x,y,z as for --speaker, then any of gain=DB (-60 to +30, default "
+                        "0), delay=MS (0 to 1000, default 0) and invert (the polarity turned); give it once per "
+                        "subwoofer")
+        ->type_name("x,y,z[,gain=DB][,delay=MS][,invert]");
+    command->add_option("--crossover", r.crossover,
+                        "Cross the speakers to the subwoofers at F hertz, a 4th-order Linkwitz-Riley pair (the "
+                        "speakers high-passed, the subwoofers low-passed); without it every source plays the whole "
+                        "band")
+        ->type_name("F");
+    command->add_option("--mains-rolloff", r.mainsRollOff,
+                        "The speakers' low end: a sealed box's 2nd-order high pass, -3 dB at F3 with Q 0.707 unless "
+                        "given, or ported:F3, a 4th-order Butterworth high pass")
+        ->type_name("F3[,Q]|ported:F3");
+    command->add_option("--sub-rolloff", r.subRollOff, "The subwoofers' low end, as --mains-rolloff")
+        ->type_name("F3[,Q]|ported:F3");
     command->add_option("--seat", r.seats, "A listening position, x,y,z as for --speaker; give it once per seat")
         ->type_name("x,y,z");
     command->add_option("--absorption", r.absorption,

@@ -44,12 +44,19 @@ void writeRoomCsv(std::ostream& out, const room::RoomResponse& response, int smo
 // Without an output option: the levels as a table, a column per seat.
 void writeRoomTable(std::ostream& out, const room::RoomSpec& spec, const room::RoomResponse& response,
                     int smoothing = 0, const std::optional<room::OrderChoice>& choice = std::nullopt);
-// --explain: the room's modes in the band, axial, tangential and oblique, and
+// --explain: the room's modes in the band, axial, tangential and oblique, the
+// sources and their settings, and
 // for each seat the strongest reflections of order 1 and 2 from each speaker,
 // with their path difference and first cancellation; lengths in the unit.
 void writeRoomExplanation(std::ostream& out, const room::RoomSpec& spec,
                           room::LengthUnit unit = room::LengthUnit::Metre,
                           const std::optional<room::OrderChoice>& choice = std::nullopt);
+
+// "2 speakers and 1 subwoofer": the sources of a heading.
+std::string sourcesText(const room::RoomSpec& spec);
+// The sources of --explain: each speaker and subwoofer, where it stands and
+// its gain, delay, polarity, crossover and roll-off.
+void writeSourceList(std::ostream& out, const room::RoomSpec& spec, room::LengthUnit unit);
 
 // "image order 120 (automatic)", "image order 40", "image order 300 (the
 // limit, not converged)": the order of a heading.

@@ -88,6 +88,62 @@ struct Reader {
         return int(v);
     }
 
+    // subs = [{at = [x, y, z], gain-db = 0, delay-ms = 0, invert = false}, ...]
+    std::vector<room::SubSetting> subs(const toml::node& node) const {
+        const toml::array* a = node.as_array();
+        if (!a) refuse(path, node.source(), "subs must be a list of tables, [{at = [x, y, z], gain-db = 0}, ...]");
+        std::vector<room::SubSetting> list;
+        for (size_t i = 0; i < a->size(); ++i) {
+            const std::string what = "sub " + std::to_string(i + 1);
+            const toml::table* t = a->get(i)->as_table();
+            if (!t) refuse(path, a->get(i)->source(), what + " must be a table, {at = [x, y, z], gain-db = 0}");
+            room::SubSetting sub;
+            bool placed = false;
+            for (auto&& [key, value] : *t) {
+                const std::string_view name = key.str();
+                if (name == "at") {
+                    const auto v = triple(value, what);
+                    sub.at = {v[0], v[1], v[2]};
+                    placed = true;
+                } else if (name == "gain-db") {
+                    sub.gain_db = number(value, what + " gain-db");
+                    if (!(sub.gain_db >= room::kLeastSubGain_db && sub.gain_db <= room::kMostSubGain_db))
+                        refuse(path, value.source(), what + " gain-db is outside -60 to +30");
+                } else if (name == "delay-ms") {
+                    sub.delay_ms = number(value, what + " delay-ms");
+                    if (!(sub.delay_ms >= 0.0 && sub.delay_ms <= room::kMostSubDelay_ms))
+                        refuse(path, value.source(), what + " delay-ms is outside 0 to 1000");
+                } else if (name == "invert") {
+                    const std::optional<bool> b = value.value<bool>();
+                    if (!b || !value.is_boolean()) refuse(path, value.source(), what + " invert must be true or false");
+                    sub.invert = *b;
+                } else {
+                    refuse(path, key.source(),
+                           what + ": unknown key '" + std::string(name) + "' (a sub holds at, gain-db, delay-ms and invert)");
+                }
+            }
+            if (!placed) refuse(path, a->get(i)->source(), what + " needs its position, at = [x, y, z]");
+            list.push_back(sub);
+        }
+        return list;
+    }
+
+    std::string text(const toml::node& node, const std::string& what) const {
+        const auto v = node.value<std::string>();
+        if (!v || !node.is_string()) refuse(path, node.source(), what + " must be a text");
+        return *v;
+    }
+
+    // A setting the one reader reads, its refusal placed at its line.
+    template <typename Read>
+    auto read(const toml::node& node, Read&& reading) const {
+        try {
+            return reading();
+        } catch (const RoomSettingError& error) {
+            refuse(path, node.source(), error.what());
+        }
+    }
+
     void absorption(const toml::node& node, room::RoomSetup& setup) const {
         const toml::table* t = node.as_table();
         if (!t) refuse(path, node.source(), "absorption must be a table of boundaries");
@@ -177,11 +233,21 @@ void readRoomText(std::string_view text, const std::string& path, room::RoomSetu
             setup.bandHigh_hz = hi;
         } else if (name == "absorption") {
             reader.absorption(node, setup);
+        } else if (name == "subs") {
+            setup.subs = reader.subs(node);
+        } else if (name == "crossover") {
+            const double f = reader.number(node, "crossover");
+            setup.crossover_hz = reader.read(node, [&] { return room::crossoverOf(numbers::shortest(f), "crossover"); });
+        } else if (name == "mains-rolloff" || name == "sub-rolloff") {
+            const std::string what(name);
+            const std::string value = reader.text(node, what);
+            const room::RollOff r = reader.read(node, [&] { return room::rollOffOf(value, what); });
+            (name == "mains-rolloff" ? setup.mainsRollOff : setup.subRollOff) = r;
         } else {
             refuse(path, key.source(),
                    "unknown key '" + std::string(name) +
-                       "' (a room file holds units, size, speakers, pair, seats, absorption, order, band, "
-                       "points-per-octave and speed-of-sound)");
+                       "' (a room file holds units, size, speakers, pair, subs, crossover, mains-rolloff, "
+                       "sub-rolloff, seats, absorption, order, band, points-per-octave and speed-of-sound)");
         }
     }
 }
@@ -261,6 +327,19 @@ std::string roomFileText(const room::RoomSetup& setup) {
     if (!setup.speakers.empty()) out << "speakers = " << pointsValue(setup.speakers, unit) << "\n";
     if (setup.pair)
         out << "pair = " << pointValue({setup.pair->front_m, setup.pair->apart_m, setup.pair->height_m}, unit) << "\n";
+    if (!setup.subs.empty()) {
+        out << "subs = [";
+        for (size_t i = 0; i < setup.subs.size(); ++i) {
+            const room::SubSetting& sub = setup.subs[i];
+            out << (i ? ", " : "") << "{at = " << pointValue(sub.at, unit) << ", gain-db = " << tomlReal(shortest(sub.gain_db))
+                << ", delay-ms = " << tomlReal(shortest(sub.delay_ms)) << ", invert = " << (sub.invert ? "true" : "false")
+                << "}";
+        }
+        out << "]\n";
+    }
+    if (setup.crossover_hz) out << "crossover = " << tomlReal(shortest(*setup.crossover_hz)) << "\n";
+    if (setup.mainsRollOff) out << "mains-rolloff = " << tomlString(room::rollOffText(*setup.mainsRollOff)) << "\n";
+    if (setup.subRollOff) out << "sub-rolloff = " << tomlString(room::rollOffText(*setup.subRollOff)) << "\n";
     if (!setup.seats.empty()) out << "seats = " << pointsValue(setup.seats, unit) << "\n";
     if (setup.order) out << "order = " << *setup.order << "\n";
     else out << "order = \"auto\"\n";

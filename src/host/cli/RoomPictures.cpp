@@ -91,6 +91,8 @@ RoomPictures roomPicturesOf(const RoomCommandOptions& options, const room::RoomS
     p.mapGrid = room::seatMapGridOf(spec.size, spec.speakers, per, step, minWall, spec.seats.front().z_m / per, problem,
                                     [unit](double v) { return unitLength(v, unit); });
     if (!problem.empty()) throw room::RoomSettingError(problem);
+    p.mapGrid.chains = spec.chains;
+    p.mapGrid.frequencies_hz = spec.frequencies_hz;
     return p;
 }
 
