@@ -139,6 +139,20 @@ std::string rollOffWords(const room::RollOff& r) {
 
 } // namespace
 
+std::string sourceSettingsText(const room::RoomSetup& setup, const room::RoomSpec& spec) {
+    std::string text = sourcesText(spec);
+    if (setup.crossover_hz) text += " crossed at " + shortest(*setup.crossover_hz) + " Hz";
+    for (size_t j = 0; j < setup.subs.size(); ++j) {
+        const room::SubSetting& sub = setup.subs[j];
+        if (sub.gain_db == 0.0 && sub.delay_ms == 0.0 && !sub.invert) continue;
+        text += ", sub " + std::to_string(j + 1);
+        if (sub.gain_db != 0.0) text += " " + std::string(sub.gain_db > 0.0 ? "+" : "") + shortest(sub.gain_db) + " dB";
+        if (sub.delay_ms != 0.0) text += " " + shortest(sub.delay_ms) + " ms";
+        if (sub.invert) text += " inverted";
+    }
+    return text;
+}
+
 void writeSourceList(std::ostream& out, const room::RoomSpec& spec, room::LengthUnit unit) {
     out << "\nSources (" << sourcesText(spec) << "):\n";
     for (size_t k = 0; k < spec.speakers.size(); ++k) {

@@ -54,6 +54,10 @@ void writeRoomExplanation(std::ostream& out, const room::RoomSpec& spec,
 
 // "2 speakers and 1 subwoofer": the sources of a heading.
 std::string sourcesText(const room::RoomSpec& spec);
+// The sources' settings in a short line, for a picture: "2 speakers and 1
+// subwoofer crossed at 80 Hz, sub 1 -3 dB 2 ms inverted" (the roll-offs are
+// left to --explain).
+std::string sourceSettingsText(const room::RoomSetup& setup, const room::RoomSpec& spec);
 // The sources of --explain: each speaker and subwoofer, where it stands and
 // its gain, delay, polarity, crossover and roll-off.
 void writeSourceList(std::ostream& out, const room::RoomSpec& spec, room::LengthUnit unit);

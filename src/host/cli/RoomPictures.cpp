@@ -52,7 +52,7 @@ plot::FloorPlan floorPlanOf(const room::RoomSetup& setup, const room::RoomSpec& 
     std::snprintf(text, sizeof text, "Room %.4g x %.4g x %.4g %s", spec.size.x_m / per, spec.size.y_m / per,
                   spec.size.z_m / per, std::string(room::lengthUnitName(unit)).c_str());
     plan.title = text;
-    plan.title += ", " + std::to_string(spec.speakers.size()) + (spec.speakers.size() == 1 ? " speaker" : " speakers");
+    plan.title += ", " + sourcesText(spec);
     return plan;
 }
 
@@ -100,6 +100,11 @@ void writeRoomPlot(const RoomPictures& pictures, const room::RoomSetup& setup, c
                    const room::RoomResponse& response, const RoomComparison* compare, const std::string& orderText) {
     plot::ResponsePlot plot = responsePlotOf(pictures.plot, spec, pictures.unit, setup.bandLow_hz, setup.bandHigh_hz);
     plot.title = plot.title.substr(0, plot.title.find(", images to order")) + ", " + orderText;
+    // The sources' settings where any is set: a line of its own beneath the title.
+    if (!spec.chains.empty()) {
+        const std::string sources = sourceSettingsText(setup, spec);
+        plot.subtitle = plot.subtitle.empty() ? sources : sources + "; " + plot.subtitle;
+    }
     std::vector<std::string> labels;
     for (size_t s = 0; s < spec.seats.size(); ++s)
         labels.push_back("seat " + std::to_string(s + 1) + " at " + positionText(spec.seats[s], pictures.unit));
