@@ -130,3 +130,43 @@ TEST(SeatMap, EachScoreIsThePlacementSearchsOrTheRoomsAtThatSeatOnAnyNumberOfThr
         }
     }
 }
+
+TEST(SeatMap, FilteredSourcesAreScoredAsTheRoomFiltersThemEvenForAPairOfTheSearch) {
+    RoomSpec spec = smallRoom();
+    ASSERT_TRUE(searchPairOf(spec.size, spec.speakers).has_value());
+    // The pair crossed to a subwoofer, which is delayed and inverted.
+    spec.speakers.push_back({0.4, 0.4, 0.3});
+    spec.chains.resize(3);
+    for (size_t k = 0; k < 3; ++k) {
+        spec.chains[k].half = k < 2 ? CrossoverHalf::High : CrossoverHalf::Low;
+        spec.chains[k].crossover_hz = 70.0;
+    }
+    spec.chains[2].delay_s = 0.004;
+    spec.chains[2].invert = true;
+    std::string problem;
+    SeatMapGrid g = seatMapGridOf(spec.size, spec.speakers, 1.0, 0.5, 0.2, 1.0, problem);
+    ASSERT_EQ(problem, "");
+    g.chains = spec.chains;
+    g.frequencies_hz = spec.frequencies_hz;
+    const PlacementModel model = makePlacementModel(spec);
+    const SeatMapResult map = scoreSeatMap(g, model, PlaceMetric::StdDev, 3);
+    // The subwoofer's settings change the map.
+    SeatMapGrid unfiltered = g;
+    unfiltered.chains.clear();
+    const SeatMapResult plain = scoreSeatMap(unfiltered, model, PlaceMetric::StdDev, 3);
+    size_t differ = 0, kept = 0;
+    for (int64_t i = 0; i < g.size(); ++i) {
+        if (!g.keeps(i)) continue;
+        ++kept;
+        RoomSpec seat = spec;
+        seat.seats = {g.seatAt(i)};
+        const RoomResponse r = computeRoomResponse(seat);
+        SeatExtremes extremes;
+        EXPECT_EQ(map.score_db[size_t(i)],
+                  placementScore(r.level_db.data(), 1, r.frequencies_hz.size(), PlaceMetric::StdDev, &extremes))
+            << i;
+        differ += plain.score_db[size_t(i)] != map.score_db[size_t(i)];
+    }
+    EXPECT_GT(kept, 10u);
+    EXPECT_EQ(differ, kept);
+}
