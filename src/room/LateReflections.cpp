@@ -68,6 +68,18 @@ std::vector<Piece> piecesOf(std::span<const double> f) {
     return pieces;
 }
 
+// The image's amplitude at each node times each tap, into the samples from
+// `out` on. Nothing overlaps, so the loop over the nodes runs lane by lane.
+void addTaps(double* __restrict out, const double* __restrict w, const double* __restrict amplitude,
+             size_t nodes) {
+    for (int k = 0; k < kTaps; ++k) {
+        double* __restrict row = out + size_t(k) * nodes;
+        const double wk = w[k];
+#pragma GCC ivdep
+        for (size_t j = 0; j < nodes; ++j) row[j] += wk * amplitude[j];
+    }
+}
+
 } // namespace
 
 double lateTapWeight(double x) {
@@ -244,6 +256,7 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
     double* const h = impulse.h.data();
     const size_t copyStride = model.length * nodes;
     size_t copy = 0;  // the copy the next image goes into, in turn
+    const size_t copies = kImpulseCopies;
     size_t lowest = model.length, highest = 0;
     std::vector<double> gxy(nodes), amplitude(nodes);
     double w[kTaps];
@@ -271,14 +284,14 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
                         const double* gz = model.gainOf(2, iz);
                         const size_t start = n0 - (kTaps / 2 - 1);
                         double* out = h + copy * copyStride + start * nodes;
-                        copy = (copy + 1) % kImpulseCopies;
+                        copy = copy + 1 == copies ? 0 : copy + 1;
+                        const double spread = 1.0 / r;
                         if (nodes == 1) {
-                            const double a = gxy[0] * gz[0] / r;
+                            const double a = gxy[0] * gz[0] * spread;
                             for (int k = 0; k < kTaps; ++k) out[k] += w[k] * a;
                         } else {
-                            for (size_t j = 0; j < nodes; ++j) amplitude[j] = gxy[j] * gz[j] / r;
-                            for (int k = 0; k < kTaps; ++k)
-                                for (size_t j = 0; j < nodes; ++j) out[size_t(k) * nodes + j] += w[k] * amplitude[j];
+                            for (size_t j = 0; j < nodes; ++j) amplitude[j] = gxy[j] * gz[j] * spread;
+                            addTaps(out, w, amplitude.data(), nodes);
                         }
                         lowest = std::min(lowest, start);
                         highest = std::max(highest, start + kTaps);
@@ -297,13 +310,19 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
     }
 }
 
-void addLateTransform(const LateModel& model, const LateImpulse& impulse, std::span<double> re,
-                      std::span<double> im) {
+void addLateTransform(const LateModel& model, LateImpulse& impulse, std::span<double> re, std::span<double> im) {
     const size_t nf = model.frequency_hz.size();
     if (re.size() < nf || im.size() < nf) throw std::invalid_argument("frequency arrays shorter than the band");
     if (impulse.first >= impulse.end) return;
     const size_t nodes = model.nodes();
-    const double* h = impulse.h.data();
+    double* const h = impulse.h.data();
+    // The copies added into the first, in their order, once for every
+    // frequency; the others left empty.
+    for (size_t c = 1; c < kImpulseCopies; ++c) {
+        double* from = h + (c * impulse.length + impulse.first) * nodes;
+        double* into = h + impulse.first * nodes;
+        for (size_t i = 0; i < (impulse.end - impulse.first) * nodes; ++i) into[i] += from[i], from[i] = 0.0;
+    }
     for (size_t q = 0; q < nf; ++q) {
         const double omega = 2.0 * std::numbers::pi * model.frequency_hz[q] / model.sampleRate_hz;
         const double stepRe = std::cos(omega), stepIm = -std::sin(omega);
@@ -317,14 +336,11 @@ void addLateTransform(const LateModel& model, const LateImpulse& impulse, std::s
             double zRe = std::cos(phase), zIm = -std::sin(phase);
             const size_t runEnd = std::min(impulse.end, run + kTwiddleRun);
             for (size_t n = run; n < runEnd; ++n) {
-                double v = 0.0;
-                for (size_t c = 0; c < kImpulseCopies; ++c) {
-                    const double* at = h + (c * impulse.length + n) * nodes + n0;
-                    if (count == 1) {
-                        v += at[0];
-                    } else {
-                        for (size_t j = 0; j < count; ++j) v += weight[j] * at[j];
-                    }
+                const double* at = h + n * nodes + n0;
+                double v = at[0];
+                if (count > 1) {
+                    v *= weight[0];
+                    for (size_t j = 1; j < count; ++j) v += weight[j] * at[j];
                 }
                 sumRe += v * zRe;
                 sumIm += v * zIm;

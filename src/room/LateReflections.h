@@ -121,9 +121,10 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
                        LateImpulse& impulse);
 
 // Adds the impulse response's transform at the band's frequencies to (re, im):
-// the pressure of the images scattered into it, exp(-i k r) convention.
-void addLateTransform(const LateModel& model, const LateImpulse& impulse, std::span<double> re,
-                      std::span<double> im);
+// the pressure of the images scattered into it, exp(-i k r) convention. Its
+// copies are added into the first on the way, which leaves the response the
+// same.
+void addLateTransform(const LateModel& model, LateImpulse& impulse, std::span<double> re, std::span<double> im);
 
 // The windowed sinc's weight at x samples from an image's delay (|x| < 4),
 // from the table the scatter reads; for tests.

@@ -18,7 +18,7 @@ constexpr Material kMaterials[] = {
     {"concrete-block", "concrete block, coarse", {0.36, 0.44, 0.31, 0.29, 0.39, 0.25}},
     {"painted-block", "concrete block, painted", {0.10, 0.05, 0.06, 0.07, 0.09, 0.08}},
     {"carpet", "heavy carpet on concrete", {0.02, 0.06, 0.14, 0.37, 0.60, 0.65}},
-    {"carpet-on-pad", "heavy carpet on foam rubber with latex backing", {0.08, 0.24, 0.57, 0.69, 0.71, 0.73}},
+    {"carpet-on-pad", "heavy carpet on foam rubber or hairfelt, permeable backing", {0.08, 0.24, 0.57, 0.69, 0.71, 0.73}},
     {"linoleum", "linoleum, asphalt, rubber or cork tile on concrete", {0.02, 0.03, 0.03, 0.03, 0.03, 0.02}},
     {"wood-floor", "wood floor", {0.15, 0.11, 0.10, 0.07, 0.06, 0.07}},
     {"parquet", "wood parquet in asphalt on concrete", {0.04, 0.04, 0.07, 0.06, 0.06, 0.07}},
