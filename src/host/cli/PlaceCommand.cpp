@@ -249,21 +249,25 @@ PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
     room.pair.reset();
     room.seats = room::seatsOf(g, p);
     setup.spec = room::roomSpecOf(room);
-    // Every placement kept at the order it is scored at: for the automatic
-    // one, the highest it may come to.
-    room::RoomSpec worst = setup.spec;
-    if (!room.order) worst.order = room::automaticOrderLimit(worst);
-    if (const double terms = double(kept) * room::responseTerms(worst); terms > room::kMostTerms) {
+    setup.kept = kept;
+    setup.automaticOrder = !room.order;
+    // A fixed order is held to the limit here; the automatic one once it is
+    // chosen, for the few placements it is chosen on cost little.
+    if (!setup.automaticOrder) checkSearchTerms(setup);
+    return setup;
+}
+
+void checkSearchTerms(const PlaceSetup& setup) {
+    const room::RoomSpec& spec = setup.spec;
+    if (const double terms = double(setup.kept) * room::responseTerms(spec); terms > room::kMostTerms) {
         std::ostringstream s;
-        s << "the search would take " << terms << " terms (" << kept << " placements x 2 speakers x "
-          << worst.seats.size() << (worst.seats.size() == 1 ? " seat" : " seats") << " at "
-          << (room.order ? "order " : "the automatic order, up to ") << worst.order << ", "
-          << worst.frequencies_hz.size() << " frequencies), more than the " << room::kMostTerms
+        s << "the search would take " << terms << " terms (" << setup.kept << " placements x 2 speakers x "
+          << spec.seats.size() << (spec.seats.size() == 1 ? " seat" : " seats") << " at "
+          << (setup.automaticOrder ? "the automatic order " : "order ") << spec.order << ", "
+          << spec.frequencies_hz.size() << " frequencies), more than the " << room::kMostTerms
           << " one search may take; take a larger --step, narrower ranges, fewer frequencies or a lower --order";
         throw room::RoomSettingError(s.str());
     }
-    setup.automaticOrder = !room.order;
-    return setup;
 }
 
 void settlePlaceOrder(PlaceSetup& setup, unsigned jobs) {
@@ -288,6 +292,7 @@ void settlePlaceOrder(PlaceSetup& setup, unsigned jobs) {
     }
     setup.choice = highest;
     setup.spec.order = highest->order;
+    checkSearchTerms(setup);
     if (setup.spec.exact && setup.spec.order > room::kMaxImageOrder)
         throw room::RoomSettingError("--exact: the automatic order is " + std::to_string(setup.spec.order) +
                                      ", above the exact sum's limit of " + std::to_string(room::kMaxImageOrder) +

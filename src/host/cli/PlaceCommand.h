@@ -42,13 +42,19 @@ struct PlaceSetup {
     room::PlaceMetric metric = room::PlaceMetric::StdDev;
     double bandLow_hz = room::kDefaultBandLow_hz, bandHigh_hz = room::kDefaultBandHigh_hz;  // as asked
     bool automaticOrder = false;  // spec.order is settled by settlePlaceOrder
+    int64_t kept = 0;             // the placements the rules keep
     std::optional<room::OrderChoice> choice;
 };
 
 // The automatic order of the search's room, when it asks for one: the
 // highest chosen for the first, the middle and the last placement the rules
 // keep (each one's pair and seats), into setup.spec.order and setup.choice.
+// Refuses (RoomSettingError) a search beyond room::kMostTerms at the order.
 void settlePlaceOrder(PlaceSetup& setup, unsigned jobs);
+
+// Refuses (RoomSettingError) a search of the kept placements at spec.order
+// that would take more than room::kMostTerms terms.
+void checkSearchTerms(const PlaceSetup& setup);
 
 // The search the options ask for; room::RoomSettingError with a message naming the
 // option for anything it cannot search.
