@@ -38,7 +38,8 @@ std::string metresText(double length) { return shortest(length) + " m"; }
 
 int64_t placementCount(const PlacementGrid& g) {
     int64_t count = 1;
-    for (const LengthRange* range : {&g.front, &g.apart, &g.height, &g.seatFront}) {
+    const LengthRange centre{0.0, 0.0, 1.0};  // one seat across, on the centre line
+    for (const LengthRange* range : {&g.front, &g.apart, &g.height, &g.seatFront, g.seatAcross ? &*g.seatAcross : &centre}) {
         const int64_t n = range->count();
         if (n == 0) return 0;
         // Saturate well above kMaxPlacements: a grid that large is refused.
@@ -47,11 +48,14 @@ int64_t placementCount(const PlacementGrid& g) {
     return count;
 }
 
-std::array<int64_t, 4> rangeIndicesAt(const PlacementGrid& g, int64_t index) {
+std::array<int64_t, 5> rangeIndicesAt(const PlacementGrid& g, int64_t index) {
     const int64_t seats = g.seatFront.count(), heights = g.height.count(), aparts = g.apart.count();
-    std::array<int64_t, 4> at{};
+    const int64_t across = g.seatAcross ? g.seatAcross->count() : 1;
+    std::array<int64_t, 5> at{};
     // An empty range leaves the grid without a placement to point at.
-    if (seats <= 0 || heights <= 0 || aparts <= 0) return at;
+    if (seats <= 0 || heights <= 0 || aparts <= 0 || across <= 0) return at;
+    at[4] = index % across;
+    index /= across;
     at[3] = index % seats;
     index /= seats;
     at[2] = index % heights;
@@ -62,10 +66,12 @@ std::array<int64_t, 4> rangeIndicesAt(const PlacementGrid& g, int64_t index) {
 }
 
 PairPlacement placementAt(const PlacementGrid& g, int64_t index) {
-    const std::array<int64_t, 4> at = rangeIndicesAt(g, index);
+    const std::array<int64_t, 5> at = rangeIndicesAt(g, index);
     const double unit = g.metresPerUnit;
-    return {g.front.at(at[0]) * unit, g.apart.at(at[1]) * unit, g.height.at(at[2]) * unit,
-            g.seatFront.at(at[3]) * unit};
+    PairPlacement p{g.front.at(at[0]) * unit, g.apart.at(at[1]) * unit, g.height.at(at[2]) * unit,
+                    g.seatFront.at(at[3]) * unit};
+    if (g.seatAcross) p.seatAcross_m = g.seatAcross->at(at[4]) * unit;
+    return p;
 }
 
 double pairAngle_deg(const PairPlacement& p) {
@@ -74,15 +80,26 @@ double pairAngle_deg(const PairPlacement& p) {
     return 2.0 * std::atan2(0.5 * p.apart_m, depth_m) * 180.0 / std::numbers::pi;
 }
 
+double pairAngle_deg(const PlacementGrid& g, const PairPlacement& p) {
+    if (!p.seatAcross_m) return pairAngle_deg(p);
+    const double depth_m = p.seatFront_m - p.front_m;
+    if (depth_m <= 0.0) return 180.0;
+    // The angle between the lines from the seat to each speaker, seen from above.
+    const double centre_m = 0.5 * g.room.x_m, half_m = 0.5 * p.apart_m;
+    const double left = std::atan2(centre_m - half_m - *p.seatAcross_m, depth_m);
+    const double right = std::atan2(centre_m + half_m - *p.seatAcross_m, depth_m);
+    return (right - left) * 180.0 / std::numbers::pi;
+}
+
 std::array<Point, 2> speakersOf(const PlacementGrid& g, const PairPlacement& p) {
     const double centre_m = 0.5 * g.room.x_m, half_m = 0.5 * p.apart_m;
     return {Point{centre_m - half_m, p.front_m, p.height_m}, Point{centre_m + half_m, p.front_m, p.height_m}};
 }
 
 std::vector<Point> seatsOf(const PlacementGrid& g, const PairPlacement& p) {
-    const double centre_m = 0.5 * g.room.x_m, z_m = g.seatHeight * g.metresPerUnit;
-    std::vector<Point> seats{{centre_m, p.seatFront_m, z_m}};
-    for (double offset : g.seatOffsets) seats.push_back({centre_m + offset * g.metresPerUnit, p.seatFront_m, z_m});
+    const double main_m = p.seatAcross_m.value_or(0.5 * g.room.x_m), z_m = g.seatHeight * g.metresPerUnit;
+    std::vector<Point> seats{{main_m, p.seatFront_m, z_m}};
+    for (double offset : g.seatOffsets) seats.push_back({main_m + offset * g.metresPerUnit, p.seatFront_m, z_m});
     return seats;
 }
 
@@ -102,13 +119,13 @@ LeftOut leftOutOf(const PlacementGrid& g, const PairPlacement& p) {
     const double min_m = g.minWall * g.metresPerUnit;
     for (const Point& speaker : speakersOf(g, p))
         if (!clearOfBoundaries(g.room, speaker, min_m)) return LeftOut::SpeakerNearBoundary;
-    const double centre_m = 0.5 * g.room.x_m, z_m = g.seatHeight * g.metresPerUnit;
-    if (!clearOfBoundaries(g.room, {centre_m, p.seatFront_m, z_m}, min_m)) return LeftOut::SeatNearBoundary;
+    const double main_m = p.seatAcross_m.value_or(0.5 * g.room.x_m), z_m = g.seatHeight * g.metresPerUnit;
+    if (!clearOfBoundaries(g.room, {main_m, p.seatFront_m, z_m}, min_m)) return LeftOut::SeatNearBoundary;
     for (double offset : g.seatOffsets)
-        if (!clearOfBoundaries(g.room, {centre_m + offset * g.metresPerUnit, p.seatFront_m, z_m}, min_m))
+        if (!clearOfBoundaries(g.room, {main_m + offset * g.metresPerUnit, p.seatFront_m, z_m}, min_m))
             return LeftOut::SeatNearBoundary;
     if (p.seatFront_m - p.front_m <= kSlack_m) return LeftOut::SeatNotBehind;
-    const double angle_deg = pairAngle_deg(p);
+    const double angle_deg = pairAngle_deg(g, p);
     if (angle_deg < g.angleLow_deg - 1e-9 || angle_deg > g.angleHigh_deg + 1e-9) return LeftOut::Angle;
     return LeftOut::None;
 }
@@ -118,8 +135,11 @@ std::string gridProblem(const PlacementGrid& g, const LengthText& lengthText) {
         !std::isfinite(g.room.x_m + g.room.y_m + g.room.z_m))
         return "--size: the room's width, length and height must all be above 0";
     if (!(g.metresPerUnit > 0.0)) return "--units: the unit must be a positive length";
+    const LengthRange centre{0.0, 0.0, 1.0};
     const std::pair<const char*, const LengthRange*> ranges[] = {
-        {"--front", &g.front}, {"--apart", &g.apart}, {"--height", &g.height}, {"--seat-front", &g.seatFront}};
+        {"--front", &g.front},           {"--apart", &g.apart},
+        {"--height", &g.height},         {"--seat-front", &g.seatFront},
+        {"--seat-across", g.seatAcross ? &*g.seatAcross : &centre}};
     for (const auto& [option, range] : ranges) {
         if (!std::isfinite(range->first) || !std::isfinite(range->last))
             return std::string(option) + ": the lengths must be finite";
@@ -145,7 +165,8 @@ std::string gridProblem(const PlacementGrid& g, const LengthText& lengthText) {
     if (!std::isfinite(z_m) || z_m < min_m - kSlack_m || g.room.z_m - z_m < min_m - kSlack_m)
         return "--seat-height: " + lengthText(g.seatHeight) + " is closer than " + lengthText(g.minWall) +
                " (--min-wall) to the floor or the ceiling of a room " + lengthText(g.room.z_m / unit) + " high";
-    for (double offset : g.seatOffsets) {
+    // Beside a seat that moves across, an offset is judged placement by placement.
+    for (double offset : g.seatAcross ? std::vector<double>{} : g.seatOffsets) {
         const double x_m = 0.5 * g.room.x_m + offset * unit;
         if (!std::isfinite(x_m) || x_m < min_m - kSlack_m || g.room.x_m - x_m < min_m - kSlack_m)
             return "--seat-offsets: a seat " + lengthText(offset) + " beside the centre line is closer than " +

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,10 @@ struct PlacementGrid {
     LengthRange apart;      // between the two speakers
     LengthRange height;     // the speakers' height above the floor
     LengthRange seatFront;  // the main seat's distance from the front wall
+    // The main seat's distance from the left wall; none: on the centre line.
+    std::optional<LengthRange> seatAcross;
     double seatHeight = 1.0;
-    // Further seats beside the main one, at x = width/2 + offset (a sofa).
+    // Further seats beside the main one, at its x + offset (a sofa).
     std::vector<double> seatOffsets;
     double minWall = 0.2;  // nearest a speaker or seat may come to a boundary
     double angleLow_deg = 50.0;  // the angle the pair spans at the main seat
@@ -54,18 +57,20 @@ struct PairPlacement {
     double apart_m = 0.0;
     double height_m = 0.0;
     double seatFront_m = 0.0;
+    std::optional<double> seatAcross_m = std::nullopt;  // the main seat's x; none: the centre line's
 };
 
 // The largest grid a search takes, counting the placements it leaves out.
 inline constexpr int64_t kMaxPlacements = 20'000'000;
 
 int64_t placementCount(const PlacementGrid& grid);
-// The placement at a position of the grid: the seat distance runs fastest,
-// then the height, then the spacing, then the speakers' distance.
+// The placement at a position of the grid: the seat's distance across runs
+// fastest, then its distance from the front wall, then the height, then the
+// spacing, then the speakers' distance.
 PairPlacement placementAt(const PlacementGrid& grid, int64_t index);
-// The four range indices of a grid position, in the order front, apart,
-// height, seat front.
-std::array<int64_t, 4> rangeIndicesAt(const PlacementGrid& grid, int64_t index);
+// The five range indices of a grid position, in the order front, apart,
+// height, seat front, seat across (0 without a range across).
+std::array<int64_t, 5> rangeIndicesAt(const PlacementGrid& grid, int64_t index);
 
 // Why a placement is left out; None for one that is searched.
 enum class LeftOut : uint8_t {
@@ -80,8 +85,10 @@ LeftOut leftOutOf(const PlacementGrid& grid, const PairPlacement& placement);
 
 // The angle the two speakers span at the main seat, seen from above (the
 // stereo triangle of a plan of the room), in degrees; 180 when the seat is
-// level with the speakers.
+// level with the speakers. The first for a seat on the centre line, the
+// second for a seat anywhere across the grid's room.
 double pairAngle_deg(const PairPlacement& placement);
+double pairAngle_deg(const PlacementGrid& grid, const PairPlacement& placement);
 
 // Left speaker first (the smaller x), then the right.
 std::array<Point, 2> speakersOf(const PlacementGrid& grid, const PairPlacement& placement);

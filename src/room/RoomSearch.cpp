@@ -73,11 +73,17 @@ class GridLengths {
 public:
     explicit GridLengths(const PlacementGrid& grid)
         : grid_(grid), front_(lengths(grid.front)), apart_(lengths(grid.apart)), height_(lengths(grid.height)),
-          seatFront_(lengths(grid.seatFront)) {}
+          seatFront_(lengths(grid.seatFront)) {
+        if (grid.seatAcross)
+            for (double x : lengths(*grid.seatAcross)) across_.push_back(x);
+        else
+            across_.push_back(std::nullopt);
+    }
 
     PairPlacement at(int64_t index) const {
-        const std::array<int64_t, 4> i = rangeIndicesAt(grid_, index);
-        return {front_[size_t(i[0])], apart_[size_t(i[1])], height_[size_t(i[2])], seatFront_[size_t(i[3])]};
+        const std::array<int64_t, 5> i = rangeIndicesAt(grid_, index);
+        return {front_[size_t(i[0])], apart_[size_t(i[1])], height_[size_t(i[2])], seatFront_[size_t(i[3])],
+                across_[size_t(i[4])]};
     }
 
     // Calls visit(index, why) for every placement in grid order until visit
@@ -89,7 +95,8 @@ public:
             for (double a : apart_)
                 for (double h : height_)
                     for (double s : seatFront_)
-                        if (!visit(index++, leftOutOf(grid_, PairPlacement{f, a, h, s}))) return;
+                        for (const std::optional<double>& x : across_)
+                            if (!visit(index++, leftOutOf(grid_, PairPlacement{f, a, h, s, x}))) return;
     }
 
 private:
@@ -101,6 +108,7 @@ private:
 
     const PlacementGrid& grid_;
     std::vector<double> front_, apart_, height_, seatFront_;
+    std::vector<std::optional<double>> across_;  // one none without a range across
 };
 
 template <class Visit>

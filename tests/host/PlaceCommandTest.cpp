@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -459,5 +460,57 @@ TEST_F(PlaceCommand, ALimitOfMemoryMeansFewerThreadsOrAMessageAndNothingLeftBesi
         EXPECT_EQ(out.out, "") << output;
         EXPECT_EQ(readAll(csv), "the old file\n") << output;
         EXPECT_EQ(namesIn(dir_), (std::vector<std::string>{"p.csv", "stderr", "stdout"})) << output;
+    }
+}
+
+TEST_F(PlaceCommand, TheSeatAcrossTheRoomIsAColumnOfItsOwnAndTheRoomDrawnIsThePlacementScored) {
+    host::PlaceCommandOptions options = smallOptions();
+    options.seatAcross = "1.6..2.4";
+    options.csvPath = "-";
+    const Run place = run(options);
+    ASSERT_EQ(place.code, 0) << place.err;
+    const std::vector<std::string> rows = lines(place.out);
+    ASSERT_EQ(rows.front().substr(0, 46), "front,apart,height,seat_front,seat_across,scor");
+    std::set<std::string> across;
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const std::vector<std::string> f = fields(rows[r]);
+        ASSERT_EQ(f.size(), 18u) << rows[r];
+        across.insert(f[4]);
+    }
+    EXPECT_EQ(across, (std::set<std::string>{"1.6", "1.8", "2", "2.2", "2.4"}));
+
+    // The table's column and the command line that draws the best, its seats
+    // at the seat across and beside it.
+    options.csvPath.reset();
+    options.top = "1";
+    const Run table = run(options);
+    ASSERT_EQ(table.code, 0) << table.err;
+    EXPECT_NE(table.out.find(" across "), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("the main one at --seat-across from the left wall"), std::string::npos) << table.out;
+    const size_t at = table.out.find("The curve of the best: muravel ");
+    ASSERT_NE(at, std::string::npos) << table.out;
+    std::string command = table.out.substr(at + 31);
+    command = command.substr(0, command.find(" --png"));
+    const CommandRun room = runProgram(command + " --csv -");
+    ASSERT_EQ(room.exitCode, 0) << command << "\n" << room.output;
+    // Its score is the table's: the standard deviation of each seat's levels, averaged.
+    std::map<int, std::vector<double>> levels;
+    for (const std::string& row : lines(room.output)) {
+        const std::vector<std::string> g = fields(row);
+        if (g.size() == 3 && g[0] != "frequency_hz") levels[std::stoi(g[1])].push_back(std::strtod(g[2].c_str(), nullptr));
+    }
+    ASSERT_EQ(levels.size(), 3u);
+    double sum = 0.0;
+    for (auto& [seat, values] : levels) sum += deviation(values);
+    char score[32];
+    std::snprintf(score, sizeof score, " %.2f ", sum / 3.0);
+    const std::string best = table.out.substr(table.out.find("\n   1 "), 120);
+    EXPECT_NE(best.find(score), std::string::npos) << best << "\nscore " << score;
+
+    for (const auto& [range, says] : {std::pair{"2.4..1.6", "runs backwards"}, {"0.1", "with a seat"}}) {
+        options.seatAcross = range;
+        const Run bad = run(options);
+        EXPECT_EQ(bad.code, 2) << range;
+        EXPECT_NE(bad.err.find(says), std::string::npos) << range << "\n" << bad.err;
     }
 }

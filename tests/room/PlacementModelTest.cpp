@@ -128,3 +128,58 @@ TEST(PlacementModel, TheSearchScoresTheRoomResponse) {
         }
     }
 }
+
+// The main seat off the centre line, the sofa's seats beside it: the
+// right speaker's sums still come from the left one's at the mirrored
+// seats, none of which is a seat now, and agree with the room's.
+TEST(PlacementModel, ASeatAcrossTheRoomIsScoredAsTheRoomSumsIt) {
+    PlacementGrid grid = gridOf();
+    grid.seatAcross = LengthRange{1.3, 2.3, 0.25};
+    grid.seatFront = {2.6, 2.6, 1.0};
+    for (const bool alike : {true, false}) {
+        RoomSpec spec = roomOf(grid);
+        if (!alike) spec.absorption[size_t(Boundary::Right)] = findMaterial("plywood")->absorption;
+        const PlacementModel model = makePlacementModel(spec);
+        const std::unique_ptr<PlacementLevels> levels = roomLevels(grid, model)();
+        std::vector<double> level(3 * spec.frequencies_hz.size());
+        ASSERT_EQ(placementCount(grid), 2 * 3 * 2 * 1 * 5);
+        std::vector<double> across;
+        for (int64_t i = 0; i < placementCount(grid); ++i) {
+            const PairPlacement p = placementAt(grid, i);
+            ASSERT_TRUE(p.seatAcross_m.has_value());
+            if (i < 5) across.push_back(*p.seatAcross_m);  // the seat across runs fastest
+            const std::vector<Point> seats = seatsOf(grid, p);
+            EXPECT_EQ(seats[0].x_m, *p.seatAcross_m);
+            EXPECT_NEAR(seats[1].x_m, *p.seatAcross_m - 0.6, 1e-15);
+            levels->levels(p, level.data());
+            const auto speakers = speakersOf(grid, p);
+            spec.speakers.assign(speakers.begin(), speakers.end());
+            spec.seats = seats;
+            const RoomResponse response = computeRoomResponse(spec);
+            for (size_t k = 0; k < level.size(); ++k)
+                if (alike) ASSERT_NEAR(level[k], response.level_db[k], kMirrorTolerance_db) << i << " " << k;
+                else ASSERT_TRUE(sameBits(level[k], response.level_db[k])) << i << " " << k;
+        }
+        EXPECT_EQ(across, (std::vector<double>{1.3, 1.55, 1.8, 2.05, 2.3}));
+    }
+}
+
+TEST(PlacementModel, ThePairsAngleAtASeatAcrossTheRoomIsTheAngleBetweenItsSightLines) {
+    PlacementGrid grid = gridOf();
+    grid.seatAcross = LengthRange{0.5, 3.5, 0.5};
+    for (int64_t i = 0; i < placementCount(grid); i += 7) {
+        const PairPlacement p = placementAt(grid, i);
+        const auto speakers = speakersOf(grid, p);
+        const Point seat = seatsOf(grid, p)[0];
+        // acos of the sight lines' dot product, seen from above.
+        const double ax = speakers[0].x_m - seat.x_m, ay = speakers[0].y_m - seat.y_m;
+        const double bx = speakers[1].x_m - seat.x_m, by = speakers[1].y_m - seat.y_m;
+        const double expected =
+            std::acos((ax * bx + ay * by) / (std::hypot(ax, ay) * std::hypot(bx, by))) * 180.0 / 3.14159265358979323846;
+        EXPECT_NEAR(pairAngle_deg(grid, p), expected, 1e-9) << i;
+        // On the centre line it is the symmetric triangle's.
+        PairPlacement centred = p;
+        centred.seatAcross_m = 0.5 * grid.room.x_m;
+        EXPECT_NEAR(pairAngle_deg(grid, centred), pairAngle_deg(p), 1e-12);
+    }
+}

@@ -203,6 +203,8 @@ PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
     g.apart = rangeOf("--apart", o.apart, unit, step, "the distances between the two speakers");
     g.height = rangeOf("--height", o.height, unit, step, "the speakers' heights above the floor");
     g.seatFront = rangeOf("--seat-front", o.seatFront, unit, step, "the seat's distances from the front wall");
+    if (o.seatAcross)
+        g.seatAcross = rangeOf("--seat-across", o.seatAcross, unit, step, "the main seat's distances from the left wall");
     g.seatHeight = o.seatHeight ? lengthIn("--seat-height", *o.seatHeight, unit) : kDefaultSeatHeight_m / perUnit;
     g.minWall = o.minWall ? lengthIn("--min-wall", *o.minWall, unit) : kDefaultMinWall_m / perUnit;
     if (o.seatOffsets) {
@@ -300,7 +302,7 @@ void settlePlaceOrder(PlaceSetup& setup, unsigned jobs) {
 }
 
 void writePlaceCsvHeader(std::ostream& out, const PlaceSetup& setup) {
-    out << "front,apart,height,seat_front,score";
+    out << "front,apart,height,seat_front" << (setup.grid.seatAcross ? ",seat_across" : "") << ",score";
     for (size_t seat = 1; seat <= 1 + setup.grid.seatOffsets.size(); ++seat) {
         const std::string s = "seat" + std::to_string(seat);
         out << ',' << s << "_lowest_db," << s << "_lowest_hz," << s << "_highest_db," << s << "_highest_hz";
@@ -313,8 +315,9 @@ void writePlaceCsvRow(std::ostream& out, const PlaceSetup& setup, const room::Sc
     const room::PlacementGrid& g = setup.grid;
     const std::vector<double>& f = setup.spec.frequencies_hz;
     out << numbers::shortest(g.front.at(at[0])) << ',' << numbers::shortest(g.apart.at(at[1])) << ','
-        << numbers::shortest(g.height.at(at[2])) << ',' << numbers::shortest(g.seatFront.at(at[3])) << ','
-        << numbers::shortest(placement.score_db);
+        << numbers::shortest(g.height.at(at[2])) << ',' << numbers::shortest(g.seatFront.at(at[3])) << ',';
+    if (g.seatAcross) out << numbers::shortest(g.seatAcross->at(at[4])) << ',';
+    out << numbers::shortest(placement.score_db);
     for (const room::SeatExtremes& e : placement.seats)
         out << ',' << numbers::shortest(e.lowest_db) << ',' << numbers::shortest(f[e.lowestPoint]) << ','
             << numbers::shortest(e.highest_db) << ',' << numbers::shortest(f[e.highestPoint]);
@@ -338,7 +341,8 @@ void writePlaceTable(std::ostream& out, const PlaceCommandOptions& o, const Plac
         << " x " << room::tapeLengthWithUnit(g.room.z_m, setup.unit) << ", images to order " << spec.order
         << (setup.choice ? (setup.choice->converged ? " (automatic)" : " (the limit, not converged)") : "")
         << (spec.exact ? ", summed exactly" : "") << "\n";
-    out << "Seats " << unitText(g.seatHeight, setup.unit) << " high: the main one on the centre line";
+    out << "Seats " << unitText(g.seatHeight, setup.unit) << " high: the main one "
+        << (g.seatAcross ? "at --seat-across from the left wall" : "on the centre line");
     for (size_t s = 0; s < g.seatOffsets.size(); ++s)
         out << (s + 1 == g.seatOffsets.size() ? " and " : ", ") << s + 2 << " at "
             << unitText(g.seatOffsets[s], setup.unit);
@@ -354,6 +358,8 @@ void writePlaceTable(std::ostream& out, const PlaceCommandOptions& o, const Plac
     std::vector<Column> columns{{"rank", "", false, {}},  {"front", unit, false, {}}, {"apart", unit, false, {}},
                                 {"height", unit, false, {}}, {"seat", unit, false, {}}, {"angle", "deg", false, {}},
                                 {metric, "dB", false, {}}};
+    // The seat's distance from the left wall beside its distance from the front.
+    if (g.seatAcross) columns.insert(columns.begin() + 5, Column{"across", unit, false, {}});
     for (size_t s = 0; s < seats; ++s) {
         const std::string n = seats == 1 ? "" : " " + std::to_string(s + 1);
         for (const auto& [heading, u] : {std::pair{"lowest" + n, "dB"}, {"at", "Hz"}, {"highest" + n, "dB"}, {"at", "Hz"}})
@@ -367,8 +373,9 @@ void writePlaceTable(std::ostream& out, const PlaceCommandOptions& o, const Plac
                                        cellText(g.apart.at(at[1]), setup.unit),
                                        cellText(g.height.at(at[2]), setup.unit),
                                        cellText(g.seatFront.at(at[3]), setup.unit),
-                                       fixed(room::pairAngle_deg(best.placement), 1),
+                                       fixed(room::pairAngle_deg(g, best.placement), 1),
                                        fixed(best.score_db, 2)};
+        if (g.seatAcross) cells.insert(cells.begin() + 5, cellText(g.seatAcross->at(at[4]), setup.unit));
         for (const room::SeatExtremes& e : best.seats) {
             cells.push_back(fixed(e.lowest_db, 2));
             cells.push_back(fixed(spec.frequencies_hz[e.lowestPoint], 1));
@@ -396,10 +403,11 @@ void writePlaceTable(std::ostream& out, const PlaceCommandOptions& o, const Plac
         {"--apart", &g.apart, at[1], 0.0, g.room.x_m - 2.0 * minWall_m},
         {"--height", &g.height, at[2], minWall_m, g.room.z_m - minWall_m},
         {"--seat-front", &g.seatFront, at[3], minWall_m, g.room.y_m - minWall_m},
+        {"--seat-across", g.seatAcross ? &*g.seatAcross : nullptr, at[4], minWall_m, g.room.x_m - minWall_m},
     };
     bool first = true;
     for (const Edge& e : edges) {
-        if (e.range->fixed()) continue;
+        if (!e.range || e.range->fixed()) continue;
         const bool low = e.index == 0, high = e.index == e.range->count() - 1;
         if (!low && !high) continue;
         const double value = e.range->at(e.index);
@@ -557,8 +565,12 @@ void addPlaceCommand(CLI::App& app) {
         ->type_name("RANGE");
     command->add_option("--seat-height", o->seatHeight, "The ears' height at every seat (default 1.0 m)")
         ->type_name("H");
+    command->add_option("--seat-across", o->seatAcross,
+                        "The main seat's distances from the left wall to try, LO..HI or one (default: on the "
+                        "centre line); the seats of --seat-offsets stay beside it")
+        ->type_name("RANGE");
     command->add_option("--seat-offsets", o->seatOffsets,
-                        "More seats beside the main one, this far across from the centre line (a sofa: -0.6,0.6)")
+                        "More seats beside the main one, this far across from it (a sofa: -0.6,0.6)")
         ->type_name("D1,D2,...");
     command->add_option("--step", o->step, "Between the lengths tried in every range (default 0.05 m)")
         ->type_name("S");
@@ -587,8 +599,9 @@ void addPlaceCommand(CLI::App& app) {
                                       "average); the search scores the levels as they are");
     command->add_option("--start", o->start,
                         "A starting placement to draw beside the best with --plot, dashed: the speakers' distance "
-                        "from the front wall, their spacing and height, the seat's distance")
-        ->type_name("FRONT,APART,HEIGHT,SEAT_FRONT");
+                        "from the front wall, their spacing and height, the seat's distance (and, with "
+                        "--seat-across, the seat's distance from the left wall)")
+        ->type_name("FRONT,APART,HEIGHT,SEAT_FRONT[,SEAT_ACROSS]");
     command->add_option("--jobs", o->jobs, "Threads to search with (default: one per hardware thread)")->type_name("N");
     command->footer("The speakers stand at the front distance, on either side of the room's centre line, the main "
                     "seat on that line; a placement is left out when a speaker or seat comes nearer than --min-wall "

@@ -49,10 +49,15 @@ PlacePlot placePlotOf(const PlaceCommandOptions& options, const PlaceSetup& setu
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }
-    if (lengths.size() != 4)
-        throw room::RoomSettingError("--start '" + *options.start +
-                                     "': give four lengths, FRONT,APART,HEIGHT,SEAT_FRONT, as for the ranges");
+    // With --seat-across the seat's distance from the left wall comes fifth.
+    const bool across = setup.grid.seatAcross.has_value();
+    if (lengths.size() != (across ? 5u : 4u))
+        throw room::RoomSettingError("--start '" + *options.start + "': give " +
+                                     (across ? "five lengths, FRONT,APART,HEIGHT,SEAT_FRONT,SEAT_ACROSS"
+                                             : "four lengths, FRONT,APART,HEIGHT,SEAT_FRONT") +
+                                     ", as for the ranges");
     p.start = room::PairPlacement{lengths[0], lengths[1], lengths[2], lengths[3]};
+    if (across) p.start->seatAcross_m = lengths[4];
     if (const std::optional<std::string> problem = room::checkRoomSpec(specOf(setup, *p.start)))
         throw room::RoomSettingError("--start '" + *options.start + "': " + *problem);
     return p;
