@@ -29,7 +29,7 @@ Vec times(Vec a, double k) { return {a.x * k, a.y * k}; }
 
 // A speaker seen from above: a box turned so its front faces `toward`, with
 // a wedge on the front.
-void drawSpeaker(Drawing& d, Vec centre, Vec toward, double size) {
+void drawSpeaker(Drawing& d, Vec centre, Vec toward, double size, bool subwoofer) {
     double dx = toward.x - centre.x, dy = toward.y - centre.y;
     const double length = std::hypot(dx, dy);
     if (length > 0.0) dx /= length, dy /= length;
@@ -46,6 +46,12 @@ void drawSpeaker(Drawing& d, Vec centre, Vec toward, double size) {
     box.fill = kSpeakerColour;
     box.pen = Pen{Colour::hex(0xFFFFFF), std::max(1.0, size * 0.06), {}};
     d.add(Role::Source, box);
+    // A subwoofer radiates alike every way: a box without a front, marked.
+    if (subwoofer) {
+        d.add(Role::Source, text(centre, "S", size * 0.55, Colour::hex(0xFFFFFF), HAlign::Centre, VAlign::Middle, 0.0,
+                                 true));
+        return;
+    }
     PathShape wedge;
     wedge.points = {plus(centre, plus(times(front, halfDepth), times(side, halfWidth * 0.8))),
                     plus(centre, times(front, halfDepth + size * 0.45)),
@@ -196,7 +202,8 @@ void drawViewFromAbove(Drawing& d, const FloorPlan& plan, const PlanView& v, con
     }
 
     // The stereo triangle of a pair, its angle at the main seat.
-    if (seats && plan.speakers.size() == 2 && !plan.seats.empty()) {
+    const size_t mains = plan.speakers.size() - std::min(plan.subwoofers, plan.speakers.size());
+    if (seats && mains == 2 && !plan.seats.empty()) {
         const Pen pen{Colour::hex(0x0072B2, 0.8), s.line * 0.6, {6.0 * s.unit, 4.0 * s.unit}};
         const Vec a = v.at(plan.speakers[0].x_m, plan.speakers[0].y_m);
         const Vec b = v.at(plan.speakers[1].x_m, plan.speakers[1].y_m);
@@ -214,7 +221,8 @@ void drawViewFromAbove(Drawing& d, const FloorPlan& plan, const PlanView& v, con
                                      away > 0 ? VAlign::Top : VAlign::Bottom, 0.0, true));
     }
     const Vec mainSeat = plan.seats.empty() ? v.at(X / 2.0, Y) : v.at(plan.seats[0].x_m, plan.seats[0].y_m);
-    for (const room::Point& p : plan.speakers) drawSpeaker(d, v.at(p.x_m, p.y_m), mainSeat, symbol);
+    for (size_t k = 0; k < plan.speakers.size(); ++k)
+        drawSpeaker(d, v.at(plan.speakers[k].x_m, plan.speakers[k].y_m), mainSeat, symbol, k >= mains);
     if (seats)
         for (size_t i = plan.seats.size(); i-- > 0;)
             drawSeat(d, v.at(plan.seats[i].x_m, plan.seats[i].y_m), symbol * 0.5, i, s.small);

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,8 +15,9 @@ namespace muravel::plot {
 // writes a length in the user's unit.
 struct FloorPlan {
     room::RoomSize size;
-    std::vector<room::Point> speakers;
-    std::vector<room::Point> seats;  // the first is the main seat the speakers face
+    std::vector<room::Point> speakers;  // the mains, then the subwoofers
+    size_t subwoofers = 0;              // how many of the speakers, the last ones, are subwoofers
+    std::vector<room::Point> seats;     // the first is the main seat the speakers face
     // What each boundary is, in the order of room::Boundary: "absorbs 0.1", "carpet".
     std::array<std::string, room::kBoundaryCount> boundaryText;
     std::function<std::string(double metres)> lengthText;
@@ -32,8 +34,8 @@ struct PlanView {
 
 // The room from above to scale, the front wall at the top and marked, each
 // wall's length and what it is written along it, the speakers as symbols
-// turned toward the main seat, the seats, the stereo triangle of a pair and
-// its angle at the main seat, each position's distance to the nearest side
+// turned toward the main seat (a subwoofer as a box marked S), the seats,
+// the stereo triangle of a pair of mains and its angle at the main seat, each position's distance to the nearest side
 // wall and to the nearer of the front and back walls; and beside it the room
 // from behind the seats (width and height) with the heights.
 Drawing layoutFloorPlan(const FloorPlan& plan, double width, double height, TextWidth measure = textWidthEstimate);

@@ -39,6 +39,7 @@ plot::FloorPlan floorPlanOf(const room::RoomSetup& setup, const room::RoomSpec& 
     plot::FloorPlan plan;
     plan.size = spec.size;
     plan.speakers = spec.speakers;
+    plan.subwoofers = spec.subwoofers;
     plan.seats = spec.seats;
     // What each boundary was given as: a material by name, a number as the
     // fraction it absorbs.
