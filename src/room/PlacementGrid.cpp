@@ -1,6 +1,7 @@
 #include "room/PlacementGrid.h"
 #include "numbers/RealText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -36,10 +37,23 @@ double LengthRange::at(int64_t index) const {
 
 std::string metresText(double length) { return shortest(length) + " m"; }
 
+int64_t spacingCount(const PlacementGrid& g) {
+    if (!g.sideLeft || !g.sideRight) return g.apart.count();
+    const int64_t left = g.sideLeft->count(), right = g.sideRight->count();
+    if (left <= 0 || right <= 0) return 0;
+    return left > (kMaxPlacements * 4) / right ? kMaxPlacements * 4 : left * right;
+}
+
+std::array<int64_t, 2> sideIndicesOf(const PlacementGrid& g, int64_t apartIndex) {
+    const int64_t right = g.sideRight ? std::max<int64_t>(1, g.sideRight->count()) : 1;
+    return {apartIndex / right, apartIndex % right};
+}
+
 int64_t placementCount(const PlacementGrid& g) {
     int64_t count = 1;
-    const LengthRange centre{0.0, 0.0, 1.0};  // one seat across, on the centre line
-    for (const LengthRange* range : {&g.front, &g.apart, &g.height, &g.seatFront, g.seatAcross ? &*g.seatAcross : &centre}) {
+    const LengthRange one{0.0, 0.0, 1.0};  // one seat across, on the centre line
+    const LengthRange spacings{0.0, double(spacingCount(g) - 1), 1.0};
+    for (const LengthRange* range : {&g.front, &spacings, &g.height, &g.seatFront, g.seatAcross ? &*g.seatAcross : &one}) {
         const int64_t n = range->count();
         if (n == 0) return 0;
         // Saturate well above kMaxPlacements: a grid that large is refused.
@@ -49,7 +63,7 @@ int64_t placementCount(const PlacementGrid& g) {
 }
 
 std::array<int64_t, 5> rangeIndicesAt(const PlacementGrid& g, int64_t index) {
-    const int64_t seats = g.seatFront.count(), heights = g.height.count(), aparts = g.apart.count();
+    const int64_t seats = g.seatFront.count(), heights = g.height.count(), aparts = spacingCount(g);
     const int64_t across = g.seatAcross ? g.seatAcross->count() : 1;
     std::array<int64_t, 5> at{};
     // An empty range leaves the grid without a placement to point at.
@@ -68,9 +82,14 @@ std::array<int64_t, 5> rangeIndicesAt(const PlacementGrid& g, int64_t index) {
 PairPlacement placementAt(const PlacementGrid& g, int64_t index) {
     const std::array<int64_t, 5> at = rangeIndicesAt(g, index);
     const double unit = g.metresPerUnit;
-    PairPlacement p{g.front.at(at[0]) * unit, g.apart.at(at[1]) * unit, g.height.at(at[2]) * unit,
-                    g.seatFront.at(at[3]) * unit};
+    PairPlacement p{g.front.at(at[0]) * unit, 0.0, g.height.at(at[2]) * unit, g.seatFront.at(at[3]) * unit};
     if (g.seatAcross) p.seatAcross_m = g.seatAcross->at(at[4]) * unit;
+    if (g.sideLeft && g.sideRight) {
+        const std::array<int64_t, 2> side = sideIndicesOf(g, at[1]);
+        setSides(g, p, g.sideLeft->at(side[0]) * unit, g.sideRight->at(side[1]) * unit);
+    } else {
+        p.apart_m = g.apart.at(at[1]) * unit;
+    }
     return p;
 }
 
@@ -85,19 +104,24 @@ double pairAngle_deg(const PlacementGrid& g, const PairPlacement& p) {
     const double depth_m = p.seatFront_m - p.front_m;
     if (depth_m <= 0.0) return 180.0;
     // The angle between the lines from the seat to each speaker, seen from above.
-    const double centre_m = 0.5 * g.room.x_m, half_m = 0.5 * p.apart_m;
-    const double left = std::atan2(centre_m - half_m - *p.seatAcross_m, depth_m);
-    const double right = std::atan2(centre_m + half_m - *p.seatAcross_m, depth_m);
+    const std::array<Point, 2> speakers = speakersOf(g, p);
+    const double left = std::atan2(speakers[0].x_m - *p.seatAcross_m, depth_m);
+    const double right = std::atan2(speakers[1].x_m - *p.seatAcross_m, depth_m);
     return (right - left) * 180.0 / std::numbers::pi;
 }
 
+void setSides(const PlacementGrid& g, PairPlacement& p, double left_m, double right_m) {
+    p.apart_m = g.room.x_m - left_m - right_m;
+    p.shift_m = 0.5 * (left_m - right_m);
+}
+
 std::array<Point, 2> speakersOf(const PlacementGrid& g, const PairPlacement& p) {
-    const double centre_m = 0.5 * g.room.x_m, half_m = 0.5 * p.apart_m;
+    const double centre_m = 0.5 * g.room.x_m + p.shift_m, half_m = 0.5 * p.apart_m;
     return {Point{centre_m - half_m, p.front_m, p.height_m}, Point{centre_m + half_m, p.front_m, p.height_m}};
 }
 
 std::vector<Point> seatsOf(const PlacementGrid& g, const PairPlacement& p) {
-    const double main_m = p.seatAcross_m.value_or(0.5 * g.room.x_m), z_m = g.seatHeight * g.metresPerUnit;
+    const double main_m = p.seatAcross_m.value_or(0.5 * g.room.x_m + p.shift_m), z_m = g.seatHeight * g.metresPerUnit;
     std::vector<Point> seats{{main_m, p.seatFront_m, z_m}};
     for (double offset : g.seatOffsets) seats.push_back({main_m + offset * g.metresPerUnit, p.seatFront_m, z_m});
     return seats;
@@ -119,12 +143,14 @@ LeftOut leftOutOf(const PlacementGrid& g, const PairPlacement& p) {
     const double min_m = g.minWall * g.metresPerUnit;
     for (const Point& speaker : speakersOf(g, p))
         if (!clearOfBoundaries(g.room, speaker, min_m)) return LeftOut::SpeakerNearBoundary;
-    const double main_m = p.seatAcross_m.value_or(0.5 * g.room.x_m), z_m = g.seatHeight * g.metresPerUnit;
+    const double main_m = p.seatAcross_m.value_or(0.5 * g.room.x_m + p.shift_m), z_m = g.seatHeight * g.metresPerUnit;
     if (!clearOfBoundaries(g.room, {main_m, p.seatFront_m, z_m}, min_m)) return LeftOut::SeatNearBoundary;
     for (double offset : g.seatOffsets)
         if (!clearOfBoundaries(g.room, {main_m + offset * g.metresPerUnit, p.seatFront_m, z_m}, min_m))
             return LeftOut::SeatNearBoundary;
     if (p.seatFront_m - p.front_m <= kSlack_m) return LeftOut::SeatNotBehind;
+    // Side distances that leave the speakers no room between them span no angle.
+    if (p.apart_m <= kSlack_m) return LeftOut::Angle;
     const double angle_deg = pairAngle_deg(g, p);
     if (angle_deg < g.angleLow_deg - 1e-9 || angle_deg > g.angleHigh_deg + 1e-9) return LeftOut::Angle;
     return LeftOut::None;
@@ -135,11 +161,17 @@ std::string gridProblem(const PlacementGrid& g, const LengthText& lengthText) {
         !std::isfinite(g.room.x_m + g.room.y_m + g.room.z_m))
         return "--size: the room's width, length and height must all be above 0";
     if (!(g.metresPerUnit > 0.0)) return "--units: the unit must be a positive length";
-    const LengthRange centre{0.0, 0.0, 1.0};
+    if (g.sideLeft.has_value() != g.sideRight.has_value())
+        return "--side-left and --side-right go together: give both, in place of --apart";
+    const LengthRange one{0.0, 0.0, 1.0};
     const std::pair<const char*, const LengthRange*> ranges[] = {
-        {"--front", &g.front},           {"--apart", &g.apart},
-        {"--height", &g.height},         {"--seat-front", &g.seatFront},
-        {"--seat-across", g.seatAcross ? &*g.seatAcross : &centre}};
+        {"--front", &g.front},
+        {"--apart", g.sideLeft ? &one : &g.apart},
+        {"--side-left", g.sideLeft ? &*g.sideLeft : &one},
+        {"--side-right", g.sideRight ? &*g.sideRight : &one},
+        {"--height", &g.height},
+        {"--seat-front", &g.seatFront},
+        {"--seat-across", g.seatAcross ? &*g.seatAcross : &one}};
     for (const auto& [option, range] : ranges) {
         if (!std::isfinite(range->first) || !std::isfinite(range->last))
             return std::string(option) + ": the lengths must be finite";
@@ -165,8 +197,9 @@ std::string gridProblem(const PlacementGrid& g, const LengthText& lengthText) {
     if (!std::isfinite(z_m) || z_m < min_m - kSlack_m || g.room.z_m - z_m < min_m - kSlack_m)
         return "--seat-height: " + lengthText(g.seatHeight) + " is closer than " + lengthText(g.minWall) +
                " (--min-wall) to the floor or the ceiling of a room " + lengthText(g.room.z_m / unit) + " high";
-    // Beside a seat that moves across, an offset is judged placement by placement.
-    for (double offset : g.seatAcross ? std::vector<double>{} : g.seatOffsets) {
+    // Beside a seat that moves across, or a pair off the centre line, an
+    // offset is judged placement by placement.
+    for (double offset : g.seatAcross || g.sideLeft ? std::vector<double>{} : g.seatOffsets) {
         const double x_m = 0.5 * g.room.x_m + offset * unit;
         if (!std::isfinite(x_m) || x_m < min_m - kSlack_m || g.room.x_m - x_m < min_m - kSlack_m)
             return "--seat-offsets: a seat " + lengthText(offset) + " beside the centre line is closer than " +

@@ -38,7 +38,11 @@ struct PlacementGrid {
     RoomSize room;
     double metresPerUnit = 1.0;
     LengthRange front;      // the speakers' distance from the front wall
-    LengthRange apart;      // between the two speakers
+    LengthRange apart;      // between the two speakers (unless sideLeft and sideRight)
+    // Each speaker's distance to its own side wall, the left one's to the
+    // left wall and the right one's to the right, in place of apart: a pair
+    // off the centre line. Both or neither.
+    std::optional<LengthRange> sideLeft, sideRight;
     LengthRange height;     // the speakers' height above the floor
     LengthRange seatFront;  // the main seat's distance from the front wall
     // The main seat's distance from the left wall; none: on the centre line.
@@ -57,7 +61,8 @@ struct PairPlacement {
     double apart_m = 0.0;
     double height_m = 0.0;
     double seatFront_m = 0.0;
-    std::optional<double> seatAcross_m = std::nullopt;  // the main seat's x; none: the centre line's
+    std::optional<double> seatAcross_m = std::nullopt;  // the main seat's x; none: the pair's centre line
+    double shift_m = 0.0;  // the pair's middle to the right of the room's centre line
 };
 
 // The largest grid a search takes, counting the placements it leaves out.
@@ -69,8 +74,14 @@ int64_t placementCount(const PlacementGrid& grid);
 // spacing, then the speakers' distance.
 PairPlacement placementAt(const PlacementGrid& grid, int64_t index);
 // The five range indices of a grid position, in the order front, apart,
-// height, seat front, seat across (0 without a range across).
+// height, seat front, seat across (0 without a range across). With the side
+// distances the second counts their pairs, the right one running fastest:
+// sideIndicesOf gives the two.
 std::array<int64_t, 5> rangeIndicesAt(const PlacementGrid& grid, int64_t index);
+std::array<int64_t, 2> sideIndicesOf(const PlacementGrid& grid, int64_t apartIndex);
+// How many spacings the grid tries: apart's count, or the side distances'
+// pairs.
+int64_t spacingCount(const PlacementGrid& grid);
 
 // Why a placement is left out; None for one that is searched.
 enum class LeftOut : uint8_t {
@@ -89,6 +100,10 @@ LeftOut leftOutOf(const PlacementGrid& grid, const PairPlacement& placement);
 // second for a seat anywhere across the grid's room.
 double pairAngle_deg(const PairPlacement& placement);
 double pairAngle_deg(const PlacementGrid& grid, const PairPlacement& placement);
+
+// The placement's spacing and shift for the speakers' distances to their
+// side walls, in metres.
+void setSides(const PlacementGrid& grid, PairPlacement& placement, double left_m, double right_m);
 
 // Left speaker first (the smaller x), then the right.
 std::array<Point, 2> speakersOf(const PlacementGrid& grid, const PairPlacement& placement);

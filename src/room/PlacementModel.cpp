@@ -26,12 +26,15 @@ public:
 
     void levels(const PairPlacement& placement, double* level_db) override {
         const std::array<Point, 2> speakers = speakersOf(grid_, placement);
-        const size_t sources = model_.mirrored ? 1 : 2;
-        if (!placed_ || !(speakers[0] == placedAt_[0]) || !(speakers[1] == placedAt_[1])) {
+        // A pair off the centre line is no mirror image of itself: each
+        // speaker is summed as the room sums it.
+        const bool mirror = model_.mirrored && placement.shift_m == 0.0;
+        const size_t sources = mirror ? 1 : 2;
+        if (placed_ < sources || !(speakers[0] == placedAt_[0]) || !(speakers[1] == placedAt_[1])) {
             for (size_t s = 0; s < sources; ++s)
                 placeImages(model_.pair.lattice, model_.pair.size, speakers[s], images_[s]);
             placedAt_ = speakers;
-            placed_ = true;
+            placed_ = sources;
         }
         const std::vector<Point> seats = seatsOf(grid_, placement);
         const size_t nf = model_.frequencies();
@@ -43,7 +46,7 @@ public:
         };
         re_.assign(seats.size() * nf, 0.0);
         im_.assign(seats.size() * nf, 0.0);
-        if (!model_.mirrored) {
+        if (!mirror) {
             // Each speaker's sum alone, the right one's added to the left's
             // as computeRoomResponse adds a seat's speakers.
             rightRe_.assign(nf, 0.0);
@@ -98,7 +101,7 @@ private:
     std::vector<size_t> mirrorOf_;
     SourceImages images_[2];
     std::array<Point, 2> placedAt_{};
-    bool placed_ = false;
+    size_t placed_ = 0;  // how many of the speakers' images are placed at placedAt_
 };
 
 } // namespace

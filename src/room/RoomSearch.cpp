@@ -72,8 +72,19 @@ namespace {
 class GridLengths {
 public:
     explicit GridLengths(const PlacementGrid& grid)
-        : grid_(grid), front_(lengths(grid.front)), apart_(lengths(grid.apart)), height_(lengths(grid.height)),
-          seatFront_(lengths(grid.seatFront)) {
+        : grid_(grid), front_(lengths(grid.front)), height_(lengths(grid.height)), seatFront_(lengths(grid.seatFront)) {
+        // Each spacing's distance apart and shift off the centre line.
+        if (grid.sideLeft && grid.sideRight) {
+            const std::vector<double> left = lengths(*grid.sideLeft), right = lengths(*grid.sideRight);
+            for (double l : left)
+                for (double r : right) {
+                    PairPlacement p;
+                    setSides(grid, p, l, r);
+                    spacing_.push_back({p.apart_m, p.shift_m});
+                }
+        } else {
+            for (double a : lengths(grid.apart)) spacing_.push_back({a, 0.0});
+        }
         if (grid.seatAcross)
             for (double x : lengths(*grid.seatAcross)) across_.push_back(x);
         else
@@ -82,8 +93,9 @@ public:
 
     PairPlacement at(int64_t index) const {
         const std::array<int64_t, 5> i = rangeIndicesAt(grid_, index);
-        return {front_[size_t(i[0])], apart_[size_t(i[1])], height_[size_t(i[2])], seatFront_[size_t(i[3])],
-                across_[size_t(i[4])]};
+        const auto [apart, shift] = spacing_[size_t(i[1])];
+        return {front_[size_t(i[0])], apart, height_[size_t(i[2])], seatFront_[size_t(i[3])], across_[size_t(i[4])],
+                shift};
     }
 
     // Calls visit(index, why) for every placement in grid order until visit
@@ -92,11 +104,11 @@ public:
     void forEachLeftOut(Visit visit) const {
         int64_t index = 0;
         for (double f : front_)
-            for (double a : apart_)
+            for (const auto& [a, shift] : spacing_)
                 for (double h : height_)
                     for (double s : seatFront_)
                         for (const std::optional<double>& x : across_)
-                            if (!visit(index++, leftOutOf(grid_, PairPlacement{f, a, h, s, x}))) return;
+                            if (!visit(index++, leftOutOf(grid_, PairPlacement{f, a, h, s, x, shift}))) return;
     }
 
 private:
@@ -107,7 +119,8 @@ private:
     }
 
     const PlacementGrid& grid_;
-    std::vector<double> front_, apart_, height_, seatFront_;
+    std::vector<double> front_, height_, seatFront_;
+    std::vector<std::pair<double, double>> spacing_;  // apart, shift
     std::vector<std::optional<double>> across_;  // one none without a range across
 };
 

@@ -514,3 +514,53 @@ TEST_F(PlaceCommand, TheSeatAcrossTheRoomIsAColumnOfItsOwnAndTheRoomDrawnIsThePl
         EXPECT_NE(bad.err.find(says), std::string::npos) << range << "\n" << bad.err;
     }
 }
+
+TEST_F(PlaceCommand, APairOffTheCentreLineIsGivenByItsSideDistancesAndDrawnAsItsTwoSpeakers) {
+    host::PlaceCommandOptions options = smallOptions();
+    options.apart.reset();
+    options.sideLeft = "0.6..1";
+    options.sideRight = "1..1.4";
+    options.csvPath = "-";
+    const Run place = run(options);
+    ASSERT_EQ(place.code, 0) << place.err;
+    const std::vector<std::string> rows = lines(place.out);
+    ASSERT_EQ(rows.front().substr(0, 50), "front,side_left,side_right,height,seat_front,score");
+    ASSERT_GT(rows.size(), 5u);
+    for (size_t r = 1; r < rows.size(); ++r) ASSERT_EQ(fields(rows[r]).size(), 18u) << rows[r];
+
+    options.csvPath.reset();
+    options.top = "1";
+    const Run table = run(options);
+    ASSERT_EQ(table.code, 0) << table.err;
+    EXPECT_NE(table.out.find(" left  right "), std::string::npos) << table.out;
+    const size_t at = table.out.find("The curve of the best: muravel ");
+    ASSERT_NE(at, std::string::npos) << table.out;
+    std::string command = table.out.substr(at + 31);
+    command = command.substr(0, command.find(" --png"));
+    EXPECT_NE(command.find("--speaker "), std::string::npos) << command;
+    EXPECT_EQ(command.find("--pair "), std::string::npos) << command;
+    const CommandRun room = runProgram(command + " --csv -");
+    ASSERT_EQ(room.exitCode, 0) << command << "\n" << room.output;
+    std::map<int, std::vector<double>> levels;
+    for (const std::string& row : lines(room.output)) {
+        const std::vector<std::string> g = fields(row);
+        if (g.size() == 3 && g[0] != "frequency_hz") levels[std::stoi(g[1])].push_back(std::strtod(g[2].c_str(), nullptr));
+    }
+    ASSERT_EQ(levels.size(), 3u);
+    double sum = 0.0;
+    for (auto& [seat, values] : levels) sum += deviation(values);
+    char score[32];
+    std::snprintf(score, sizeof score, " %.2f ", sum / 3.0);
+    const std::string best = table.out.substr(table.out.find("\n   1 "), 120);
+    EXPECT_NE(best.find(score), std::string::npos) << best << "\nscore " << score;
+
+    options.apart = "1.8..2";
+    Run bad = run(options);
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("give one"), std::string::npos) << bad.err;
+    options.apart.reset();
+    options.sideRight.reset();
+    bad = run(options);
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("go together"), std::string::npos) << bad.err;
+}

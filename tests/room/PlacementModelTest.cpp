@@ -183,3 +183,45 @@ TEST(PlacementModel, ThePairsAngleAtASeatAcrossTheRoomIsTheAngleBetweenItsSightL
         EXPECT_NEAR(pairAngle_deg(grid, centred), pairAngle_deg(p), 1e-12);
     }
 }
+
+// A pair off the centre line, each speaker its own distance from its side
+// wall: summed speaker by speaker where the pair is no mirror image of
+// itself, mirrored where the two distances are the same, and the seat on
+// the pair's own centre line.
+TEST(PlacementModel, APairByItsSideDistancesIsScoredAsTheRoomSumsIt) {
+    PlacementGrid grid = gridOf();
+    grid.sideLeft = LengthRange{0.5, 1.0, 0.25};
+    grid.sideRight = LengthRange{0.5, 1.5, 0.5};
+    grid.seatFront = {2.6, 2.6, 1.0};
+    ASSERT_EQ(gridProblem(grid), "");
+    for (const bool alike : {true, false}) {
+        RoomSpec spec = roomOf(grid);
+        if (!alike) spec.absorption[size_t(Boundary::Right)] = findMaterial("plywood")->absorption;
+        const PlacementModel model = makePlacementModel(spec);
+        const std::unique_ptr<PlacementLevels> levels = roomLevels(grid, model)();
+        std::vector<double> level(3 * spec.frequencies_hz.size());
+        ASSERT_EQ(placementCount(grid), 2 * 9 * 2);
+        size_t symmetric = 0;
+        for (int64_t i = 0; i < placementCount(grid); ++i) {
+            const PairPlacement p = placementAt(grid, i);
+            const auto side = sideIndicesOf(grid, rangeIndicesAt(grid, i)[1]);
+            const double left = grid.sideLeft->at(side[0]), right = grid.sideRight->at(side[1]);
+            const auto speakers = speakersOf(grid, p);
+            EXPECT_NEAR(speakers[0].x_m, left, 1e-15) << i;
+            EXPECT_NEAR(grid.room.x_m - speakers[1].x_m, right, 1e-15) << i;
+            const std::vector<Point> seats = seatsOf(grid, p);
+            EXPECT_NEAR(seats[0].x_m, 0.5 * (speakers[0].x_m + speakers[1].x_m), 1e-15) << i;
+            symmetric += p.shift_m == 0.0;
+            levels->levels(p, level.data());
+            spec.speakers.assign(speakers.begin(), speakers.end());
+            spec.seats = seats;
+            const RoomResponse response = computeRoomResponse(spec);
+            for (size_t k = 0; k < level.size(); ++k)
+                if (alike && p.shift_m == 0.0) ASSERT_NEAR(level[k], response.level_db[k], kMirrorTolerance_db) << i;
+                else ASSERT_TRUE(sameBits(level[k], response.level_db[k])) << i << " " << k;
+        }
+        EXPECT_EQ(symmetric, 2u * 2u * 2u);  // 0.5 and 1.0 on both sides, at each front and height
+    }
+    grid.sideRight.reset();
+    EXPECT_NE(gridProblem(grid).find("go together"), std::string::npos);
+}

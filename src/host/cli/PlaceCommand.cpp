@@ -147,8 +147,15 @@ std::string placementWordsOf(const PlaceSetup& setup, const room::PairPlacement&
                              std::string_view separator) {
     // Exact: the room the command draws is the placement scored, to the bit.
     auto point = [&](double a, double b, double c) { return room::exactPointText(a, b, c, setup.unit); };
-    std::string words = " " + std::string(prefix) + "pair" + std::string(separator) +
-                        point(p.front_m, p.apart_m, p.height_m);
+    std::string words;
+    if (setup.grid.sideLeft) {
+        // A pair off the centre line: its two speakers where they stand.
+        for (const room::Point& speaker : room::speakersOf(setup.grid, p))
+            words += " " + std::string(prefix) + "speaker" + std::string(separator) +
+                     point(speaker.x_m, speaker.y_m, speaker.z_m);
+    } else {
+        words = " " + std::string(prefix) + "pair" + std::string(separator) + point(p.front_m, p.apart_m, p.height_m);
+    }
     for (const room::Point& seat : room::seatsOf(setup.grid, p))
         words += " " + std::string(prefix) + "seat" + std::string(separator) + point(seat.x_m, seat.y_m, seat.z_m);
     return words;
@@ -200,7 +207,17 @@ PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
     const double step = o.step ? lengthIn("--step", *o.step, unit) : kDefaultStep_m / perUnit;
     if (!(step > 0.0)) throw room::RoomSettingError(quoted("--step", *o.step) + ": the step must be above 0");
     g.front = rangeOf("--front", o.front, unit, step, "the speakers' distances from the front wall");
-    g.apart = rangeOf("--apart", o.apart, unit, step, "the distances between the two speakers");
+    if (o.sideLeft || o.sideRight) {
+        if (o.apart) throw room::RoomSettingError("--apart and --side-left/--side-right both set the spacing: give one");
+        if (!o.sideLeft || !o.sideRight)
+            throw room::RoomSettingError("--side-left and --side-right go together: give both, in place of --apart");
+        g.sideLeft = rangeOf("--side-left", o.sideLeft, unit, step, "the left speaker's distances from the left wall");
+        g.sideRight =
+            rangeOf("--side-right", o.sideRight, unit, step, "the right speaker's distances from the right wall");
+        g.apart = {0.0, 0.0, 1.0};  // not used
+    } else {
+        g.apart = rangeOf("--apart", o.apart, unit, step, "the distances between the two speakers");
+    }
     g.height = rangeOf("--height", o.height, unit, step, "the speakers' heights above the floor");
     g.seatFront = rangeOf("--seat-front", o.seatFront, unit, step, "the seat's distances from the front wall");
     if (o.seatAcross)
@@ -302,7 +319,8 @@ void settlePlaceOrder(PlaceSetup& setup, unsigned jobs) {
 }
 
 void writePlaceCsvHeader(std::ostream& out, const PlaceSetup& setup) {
-    out << "front,apart,height,seat_front" << (setup.grid.seatAcross ? ",seat_across" : "") << ",score";
+    out << (setup.grid.sideLeft ? "front,side_left,side_right,height,seat_front" : "front,apart,height,seat_front")
+        << (setup.grid.seatAcross ? ",seat_across" : "") << ",score";
     for (size_t seat = 1; seat <= 1 + setup.grid.seatOffsets.size(); ++seat) {
         const std::string s = "seat" + std::to_string(seat);
         out << ',' << s << "_lowest_db," << s << "_lowest_hz," << s << "_highest_db," << s << "_highest_hz";
@@ -314,8 +332,14 @@ void writePlaceCsvRow(std::ostream& out, const PlaceSetup& setup, const room::Sc
     const auto at = room::rangeIndicesAt(setup.grid, placement.index);
     const room::PlacementGrid& g = setup.grid;
     const std::vector<double>& f = setup.spec.frequencies_hz;
-    out << numbers::shortest(g.front.at(at[0])) << ',' << numbers::shortest(g.apart.at(at[1])) << ','
-        << numbers::shortest(g.height.at(at[2])) << ',' << numbers::shortest(g.seatFront.at(at[3])) << ',';
+    out << numbers::shortest(g.front.at(at[0])) << ',';
+    if (g.sideLeft) {
+        const auto side = room::sideIndicesOf(g, at[1]);
+        out << numbers::shortest(g.sideLeft->at(side[0])) << ',' << numbers::shortest(g.sideRight->at(side[1])) << ',';
+    } else {
+        out << numbers::shortest(g.apart.at(at[1])) << ',';
+    }
+    out << numbers::shortest(g.height.at(at[2])) << ',' << numbers::shortest(g.seatFront.at(at[3])) << ',';
     if (g.seatAcross) out << numbers::shortest(g.seatAcross->at(at[4])) << ',';
     out << numbers::shortest(placement.score_db);
     for (const room::SeatExtremes& e : placement.seats)
@@ -342,7 +366,8 @@ void writePlaceTable(std::ostream& out, const PlaceCommandOptions& o, const Plac
         << (setup.choice ? (setup.choice->converged ? " (automatic)" : " (the limit, not converged)") : "")
         << (spec.exact ? ", summed exactly" : "") << "\n";
     out << "Seats " << unitText(g.seatHeight, setup.unit) << " high: the main one "
-        << (g.seatAcross ? "at --seat-across from the left wall" : "on the centre line");
+        << (g.seatAcross ? "at --seat-across from the left wall"
+                         : g.sideLeft ? "on the pair's centre line" : "on the centre line");
     for (size_t s = 0; s < g.seatOffsets.size(); ++s)
         out << (s + 1 == g.seatOffsets.size() ? " and " : ", ") << s + 2 << " at "
             << unitText(g.seatOffsets[s], setup.unit);
@@ -360,6 +385,11 @@ void writePlaceTable(std::ostream& out, const PlaceCommandOptions& o, const Plac
                                 {metric, "dB", false, {}}};
     // The seat's distance from the left wall beside its distance from the front.
     if (g.seatAcross) columns.insert(columns.begin() + 5, Column{"across", unit, false, {}});
+    // Each speaker's distance to its side wall in place of the spacing.
+    if (g.sideLeft) {
+        columns[2] = Column{"left", unit, false, {}};
+        columns.insert(columns.begin() + 3, Column{"right", unit, false, {}});
+    }
     for (size_t s = 0; s < seats; ++s) {
         const std::string n = seats == 1 ? "" : " " + std::to_string(s + 1);
         for (const auto& [heading, u] : {std::pair{"lowest" + n, "dB"}, {"at", "Hz"}, {"highest" + n, "dB"}, {"at", "Hz"}})
@@ -376,6 +406,11 @@ void writePlaceTable(std::ostream& out, const PlaceCommandOptions& o, const Plac
                                        fixed(room::pairAngle_deg(g, best.placement), 1),
                                        fixed(best.score_db, 2)};
         if (g.seatAcross) cells.insert(cells.begin() + 5, cellText(g.seatAcross->at(at[4]), setup.unit));
+        if (g.sideLeft) {
+            const auto side = room::sideIndicesOf(g, at[1]);
+            cells[2] = cellText(g.sideLeft->at(side[0]), setup.unit);
+            cells.insert(cells.begin() + 3, cellText(g.sideRight->at(side[1]), setup.unit));
+        }
         for (const room::SeatExtremes& e : best.seats) {
             cells.push_back(fixed(e.lowest_db, 2));
             cells.push_back(fixed(spec.frequencies_hz[e.lowestPoint], 1));
@@ -400,7 +435,9 @@ void writePlaceTable(std::ostream& out, const PlaceCommandOptions& o, const Plac
     };
     const Edge edges[] = {
         {"--front", &g.front, at[0], minWall_m, g.room.y_m - minWall_m},
-        {"--apart", &g.apart, at[1], 0.0, g.room.x_m - 2.0 * minWall_m},
+        {"--apart", g.sideLeft ? nullptr : &g.apart, at[1], 0.0, g.room.x_m - 2.0 * minWall_m},
+        {"--side-left", g.sideLeft ? &*g.sideLeft : nullptr, room::sideIndicesOf(g, at[1])[0], minWall_m, g.room.x_m},
+        {"--side-right", g.sideRight ? &*g.sideRight : nullptr, room::sideIndicesOf(g, at[1])[1], minWall_m, g.room.x_m},
         {"--height", &g.height, at[2], minWall_m, g.room.z_m - minWall_m},
         {"--seat-front", &g.seatFront, at[3], minWall_m, g.room.y_m - minWall_m},
         {"--seat-across", g.seatAcross ? &*g.seatAcross : nullptr, at[4], minWall_m, g.room.x_m - minWall_m},
@@ -560,6 +597,13 @@ void addPlaceCommand(CLI::App& app) {
     command->add_option("--front", o->front, "The speakers' distances from the front wall to try: LO..HI or one")
         ->type_name("RANGE");
     command->add_option("--apart", o->apart, "Distances between the two speakers")->type_name("RANGE");
+    command->add_option("--side-left", o->sideLeft,
+                        "In place of --apart, for a pair off the centre line: the left speaker's distances from the "
+                        "left wall (give --side-right too); the seat stays on the pair's own centre line unless "
+                        "--seat-across moves it")
+        ->type_name("RANGE");
+    command->add_option("--side-right", o->sideRight, "The right speaker's distances from the right wall")
+        ->type_name("RANGE");
     command->add_option("--height", o->height, "The speakers' heights above the floor")->type_name("RANGE");
     command->add_option("--seat-front", o->seatFront, "The main seat's distances from the front wall")
         ->type_name("RANGE");

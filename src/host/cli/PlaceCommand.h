@@ -23,6 +23,7 @@ struct PlaceCommandOptions {
     std::optional<std::string> front, apart, height, seatFront;  // LO..HI or one length
     std::optional<std::string> seatHeight;                       // default 1 m
     std::optional<std::string> seatOffsets;                      // D1,D2,...
+    std::optional<std::string> sideLeft, sideRight;  // each speaker to its side wall, in place of apart
     std::optional<std::string> seatAcross;  // the main seat from the left wall, LO..HI; none: the centre line
     std::optional<std::string> step;                             // default 0.05 m
     std::optional<std::string> minWall;                          // default 0.2 m

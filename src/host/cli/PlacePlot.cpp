@@ -21,8 +21,14 @@ room::RoomSpec specOf(const PlaceSetup& setup, const room::PairPlacement& p) {
 // "best: the pair 0.3 m from the front wall, 2.6 m apart, 1.2 m high; seat 1 at 2.4 m".
 std::vector<std::string> labelsOf(const char* name, const PlaceSetup& setup, const room::PairPlacement& p) {
     const room::LengthUnit unit = setup.unit;
+    const auto speakers = room::speakersOf(setup.grid, p);
+    // A pair given by its side distances is said by them.
+    const std::string spacing = setup.grid.sideLeft
+                                    ? lengthText(speakers[0].x_m, unit) + " and " +
+                                          lengthText(setup.grid.room.x_m - speakers[1].x_m, unit) + " from the side walls"
+                                    : lengthText(p.apart_m, unit) + " apart";
     const std::string pair = std::string(name) + ": the pair " + lengthText(p.front_m, unit) + " from the front wall, " +
-                             lengthText(p.apart_m, unit) + " apart, " + lengthText(p.height_m, unit) + " high";
+                             spacing + ", " + lengthText(p.height_m, unit) + " high";
     std::vector<std::string> labels;
     const std::vector<room::Point> seats = room::seatsOf(setup.grid, p);
     for (size_t s = 0; s < seats.size(); ++s)
