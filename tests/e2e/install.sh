@@ -39,7 +39,7 @@ replies=$(PATH="$prefix/bin:$PATH" bash --norc --noprofile -c '
   reply muravel room --units f
   reply muravel place --seat-
 ' _ "$completion") || fail "bash cannot load the completions ($?)"
-expected=$'room\n--absorption\nft\n--seat-front --seat-height --seat-offsets'
+expected=$'room\n--absorption\nft\n--seat-across --seat-front --seat-height --seat-offsets'
 [[ $replies == "$expected" ]] || fail "completions gave:
 $replies
 instead of:
