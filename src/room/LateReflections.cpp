@@ -13,6 +13,7 @@ constexpr int kTableSteps = 1024;     // fractions of a sample the taps are tabu
 constexpr double kKaiserBeta = 9.25;  // the window's shape: side lobes near -90 dB
 constexpr size_t kGuard = kTaps;      // samples before time 0, for the first taps of the earliest image
 constexpr size_t kTwiddleRun = 128;   // samples between exact phases in the transform
+constexpr int kTapsBefore = kTaps / 2 - 1;  // taps before the sample an image falls after
 
 // The taps at fractions i / kTableSteps of a sample past an image's delay,
 // i = 0..kTableSteps (the last repeats the next sample's first for the
@@ -26,7 +27,7 @@ struct TapTable {
         for (int i = 0; i <= kTableSteps; ++i) {
             const double frac = double(i) / kTableSteps;
             for (int k = 0; k < kTaps; ++k)
-                w[size_t(i) * kTaps + k] = weightAt(double(k - (kTaps / 2 - 1)) - frac, norm);
+                w[size_t(i) * kTaps + k] = weightAt(double(k - kTapsBefore) - frac, norm);
         }
     }
 
@@ -282,7 +283,7 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
                         const double* t1 = t0 + kTaps;
                         for (int k = 0; k < kTaps; ++k) w[k] = t0[k] + mu * (t1[k] - t0[k]);
                         const double* gz = model.gainOf(2, iz);
-                        const size_t start = n0 - (kTaps / 2 - 1);
+                        const size_t start = n0 - size_t(kTapsBefore);
                         double* out = h + copy * copyStride + start * nodes;
                         copy = copy + 1 == copies ? 0 : copy + 1;
                         const double spread = 1.0 / r;

@@ -98,7 +98,7 @@ enum class LateNodes { Chebyshev, EveryFrequency };
 // throws std::length_error beyond lateOrderLimit.
 LateModel makeLateModel(const RoomSize& size, const std::array<OctaveCoefficients, kBoundaryCount>& absorption,
                         std::span<const double> frequency_hz, double speedOfSound_mps, int maxOrder,
-                        LateNodes nodes = LateNodes::Chebyshev);
+                        LateNodes nodeChoice = LateNodes::Chebyshev);
 
 // A band-limited impulse response being filled: in kImpulseCopies copies of
 // `length` samples, node by node per sample (h[(copy * length + sample) *
