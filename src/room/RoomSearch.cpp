@@ -80,15 +80,15 @@ public:
                 for (double r : right) {
                     PairPlacement p;
                     setSides(grid, p, l, r);
-                    spacing_.push_back({p.apart_m, p.shift_m});
+                    spacing_.emplace_back(p.apart_m, p.shift_m);
                 }
         } else {
-            for (double a : lengths(grid.apart)) spacing_.push_back({a, 0.0});
+            for (double a : lengths(grid.apart)) spacing_.emplace_back(a, 0.0);
         }
         if (grid.seatAcross)
-            for (double x : lengths(*grid.seatAcross)) across_.push_back(x);
+            for (double x : lengths(*grid.seatAcross)) across_.emplace_back(x);
         else
-            across_.push_back(std::nullopt);
+            across_.emplace_back(std::nullopt);
     }
 
     PairPlacement at(int64_t index) const {

@@ -132,7 +132,8 @@ SubSetting subOf(std::string_view text, LengthUnit unit) {
         const size_t equals = part.find('=');
         const std::string_view name = part.substr(0, equals);
         if (equals == std::string_view::npos || (name != "gain" && name != "delay"))
-            throw RoomSettingError(option + ": " + quoted(part) + " is none of gain=DB, delay=MS and invert; " + usage);
+            throw RoomSettingError(
+                std::string(option).append(": ").append(quoted(part)).append(" is none of gain=DB, delay=MS and invert; ").append(usage));
         bool& seen = name == "gain" ? gain : delay;
         if (seen) throw RoomSettingError(option + ": " + std::string(name) + " is given twice");
         seen = true;

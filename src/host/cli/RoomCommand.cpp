@@ -165,7 +165,7 @@ void writeSourceList(std::ostream& out, const room::RoomSpec& spec, room::Length
         std::vector<std::string> parts;
         if (c.gain_db != 0.0) parts.push_back("gain " + std::string(c.gain_db > 0.0 ? "+" : "") + shortest(c.gain_db) + " dB");
         if (c.delay_s != 0.0) parts.push_back("delay " + shortest(c.delay_s * 1000.0) + " ms");
-        if (c.invert) parts.push_back("inverted");
+        if (c.invert) parts.emplace_back("inverted");
         if (c.half == room::CrossoverHalf::Low)
             parts.push_back("low-passed at " + fixed(c.crossover_hz, 1) + " Hz (4th-order Linkwitz-Riley)");
         if (c.half == room::CrossoverHalf::High)
