@@ -611,7 +611,7 @@ void addPlaceCommand(CLI::App& app) {
         ->type_name("H");
     command->add_option("--seat-across", o->seatAcross,
                         "The main seat's distances from the left wall to try, LO..HI or one (default: on the "
-                        "centre line); the seats of --seat-offsets stay beside it")
+                        "pair's centre line); the seats of --seat-offsets stay beside it")
         ->type_name("RANGE");
     command->add_option("--seat-offsets", o->seatOffsets,
                         "More seats beside the main one, this far across from it (a sofa: -0.6,0.6)")
