@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "support/FileContents.h"
 #include "host/ProgramRun.h"
 #include "support/PseudoTerminal.h"
 #include "support/TerminalStream.h"
@@ -18,19 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string contentsOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::set<std::string> namesIn(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
-    return names;
-}
 
 struct Command {
     std::string name;       // as the message names it; empty for the program itself

@@ -7,18 +7,12 @@
 
 #include <sys/stat.h>
 
+#include "support/FileContents.h"
 #include "host/OutputFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string contentsOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(OutputFile, ReplacesAFileWholeAndLeavesNothingBeside) {
     const fs::path dir = fs::temp_directory_path() / ("muravel-out-" + std::to_string(getpid()));

@@ -26,6 +26,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/FileContents.h"
 #include "platform/OutputWriter.h"
 
 namespace fs = std::filesystem;
@@ -34,19 +35,6 @@ using muravel::platform::OutputKind;
 using muravel::platform::writeOutput;
 
 namespace {
-
-std::string contentsOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::set<std::string> namesIn(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
-    return names;
-}
 
 struct stat lstatOf(const fs::path& path) {
     struct stat info {};
