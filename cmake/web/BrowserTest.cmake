@@ -11,5 +11,10 @@ if(MURAVEL_NODE)
     # One at a time with the other end-to-end tests: a browser start is
     # heavy on a machine busy with the unit tests.
     set_tests_properties(web.${browser} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+    # The room page: its fields, drags, keys, room files and searches.
+    add_test(NAME web-room-page.${browser}
+      COMMAND ${MURAVEL_NODE} ${CMAKE_SOURCE_DIR}/tests/web/room_test.mjs ${CMAKE_SOURCE_DIR}/build/web
+              $<TARGET_FILE:muravel> /usr/bin/${browser})
+    set_tests_properties(web-room-page.${browser} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
   endforeach()
 endif()
