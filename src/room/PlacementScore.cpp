@@ -7,7 +7,7 @@ namespace muravel::room {
 
 namespace {
 
-constexpr std::string_view kNames[] = {"stddev", "spread", "range", "notch"};
+constexpr std::string_view kNames[] = {"stddev", "spread", "range", "notch", "seats"};
 
 // The mean and the population standard deviation of count values stride apart.
 void meanAndDeviation(const double* value, size_t count, size_t stride, double& mean, double& deviation) {
@@ -36,7 +36,7 @@ bool placeMetricOf(std::string_view name, PlaceMetric& metric) {
     return false;
 }
 
-std::string_view placeMetricNames() { return "stddev, spread, range or notch"; }
+std::string_view placeMetricNames() { return "stddev, spread, range, notch or seats"; }
 
 double placementScore(const double* level_db, size_t seats, size_t frequencies, PlaceMetric metric,
                       SeatExtremes* extremes) {
@@ -52,19 +52,22 @@ double placementScore(const double* level_db, size_t seats, size_t frequencies, 
         double mean = 0.0, deviation = 0.0;
         meanAndDeviation(level, frequencies, 1, mean, deviation);
         switch (metric) {
-        case PlaceMetric::StdDev: total += deviation; break;
+        case PlaceMetric::StdDev:
+        case PlaceMetric::Seats: total += deviation; break;
         case PlaceMetric::Range: total += e.highest_db - e.lowest_db; break;
         case PlaceMetric::Notch: total += mean - e.lowest_db; break;
         case PlaceMetric::Spread: break;
         }
     }
-    if (metric != PlaceMetric::Spread) return total / double(seats);
+    if (metric != PlaceMetric::Spread && metric != PlaceMetric::Seats) return total / double(seats);
+    double across = 0.0;
     for (size_t k = 0; k < frequencies; ++k) {
         double mean = 0.0, deviation = 0.0;
         meanAndDeviation(level_db + k, seats, frequencies, mean, deviation);
-        total += deviation;
+        across += deviation;
     }
-    return total / double(frequencies);
+    across /= double(frequencies);
+    return metric == PlaceMetric::Spread ? across : across + total / double(seats);
 }
 
 } // namespace muravel::room

@@ -11,12 +11,15 @@ enum class PlaceMetric : uint8_t {
     Spread,  // the mean over the frequencies of the standard deviation across the seats
     Range,   // the mean over the seats of each seat's highest level minus its lowest
     Notch,   // the mean over the seats of each seat's deepest dip below its mean level
+    // Spread plus StdDev: every seat alike and each one flat, the score the
+    // subwoofers' settings are chosen by.
+    Seats,
 };
-// "stddev", "spread", "range", "notch".
+// "stddev", "spread", "range", "notch", "seats".
 std::string_view placeMetricName(PlaceMetric metric);
 // The metric of a name as placeMetricName gives it; false for any other text.
 bool placeMetricOf(std::string_view name, PlaceMetric& metric);
-// "stddev, spread, range or notch".
+// "stddev, spread, range, notch or seats".
 std::string_view placeMetricNames();
 
 // A seat's lowest and highest level over the band and where they are: indices

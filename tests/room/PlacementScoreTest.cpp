@@ -39,6 +39,11 @@ TEST(PlacementScore, WorkedValues) {
         {"spread, one frequency apart", {{0.0, 0.0}, {0.0, 4.0}}, PlaceMetric::Spread, 1.0},
         {"range", {{0.0, 4.0, 2.0}, {1.0, 1.0, 1.0}}, PlaceMetric::Range, 2.0},
         {"notch", {{0.0, 4.0, 2.0}, {3.0, 0.0, 3.0}}, PlaceMetric::Notch, 2.0},
+        // Seats adds the two: spread 5 plus each seat's deviation 1.
+        {"seats of shifted seats", {{0.0, 2.0}, {10.0, 12.0}}, PlaceMetric::Seats, 6.0},
+        {"seats of identical flat seats", {{3.0, 3.0, 3.0}, {3.0, 3.0, 3.0}}, PlaceMetric::Seats, 0.0},
+        // Seat 1 deviates by 1, seat 2 by 0: 0.5; across: 0.5 at both frequencies.
+        {"seats, one seat flat", {{1.0, 3.0}, {2.0, 2.0}}, PlaceMetric::Seats, 1.0},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(scoreOf(c.seats, c.metric), c.score) << c.what;
 }

@@ -80,8 +80,8 @@ RoomPictures roomPicturesOf(const RoomCommandOptions& options, const room::RoomS
     if (!p.seatMapCsv) p.seatMapFormat = *plot::pictureFormatOf(path);
     if (!room::placeMetricOf(options.metric, p.metric))
         throw room::RoomSettingError("--metric '" + options.metric + "': choose " + std::string(room::placeMetricNames()));
-    if (p.metric == room::PlaceMetric::Spread)
-        throw room::RoomSettingError("--metric spread compares seats, and the map scores each position alone; choose "
+    if (p.metric == room::PlaceMetric::Spread || p.metric == room::PlaceMetric::Seats)
+        throw room::RoomSettingError("--metric " + options.metric + " compares seats, and the map scores each position alone; choose "
                                "stddev, range or notch");
     const double per = room::metresPer(p.unit);
     const double step = options.mapStep ? mapLength("--map-step", *options.mapStep, p.unit) : kDefaultMapStep_m / per;
