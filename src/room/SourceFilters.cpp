@@ -54,13 +54,47 @@ Complex rollOffFactor(const RollOff& rollOff, double frequency_hz) {
                                                  : sealedHighPass(frequency_hz, rollOff.f3_hz, rollOff.q);
 }
 
-Complex chainFactor(const SourceChain& chain, double frequency_hz) {
+namespace {
+
+// The factor of the gain, polarity and delay, then times the filters' given.
+Complex chainProduct(const SourceChain& chain, double frequency_hz, const Complex* half, const Complex* rollOff) {
     Complex factor = std::pow(10.0, chain.gain_db / 20.0) * (chain.invert ? -1.0 : 1.0);
     if (chain.delay_s != 0.0) factor *= delayFactor(frequency_hz, chain.delay_s);
-    if (chain.half == CrossoverHalf::Low) factor *= linkwitzRileyLowPass(frequency_hz, chain.crossover_hz);
-    if (chain.half == CrossoverHalf::High) factor *= linkwitzRileyHighPass(frequency_hz, chain.crossover_hz);
-    if (chain.rollOff) factor *= rollOffFactor(*chain.rollOff, frequency_hz);
+    if (half) factor *= *half;
+    if (rollOff) factor *= *rollOff;
     return factor;
+}
+
+std::optional<Complex> halfFactor(const SourceChain& chain, double frequency_hz) {
+    switch (chain.half) {
+    case CrossoverHalf::Low: return linkwitzRileyLowPass(frequency_hz, chain.crossover_hz);
+    case CrossoverHalf::High: return linkwitzRileyHighPass(frequency_hz, chain.crossover_hz);
+    case CrossoverHalf::Whole: break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Complex chainFactor(const SourceChain& chain, double frequency_hz) {
+    const std::optional<Complex> half = halfFactor(chain, frequency_hz);
+    const std::optional<Complex> rollOff =
+        chain.rollOff ? std::optional<Complex>(rollOffFactor(*chain.rollOff, frequency_hz)) : std::nullopt;
+    return chainProduct(chain, frequency_hz, half ? &*half : nullptr, rollOff ? &*rollOff : nullptr);
+}
+
+ChainFilters chainFiltersOf(const SourceChain& chain, const std::vector<double>& frequencies_hz) {
+    ChainFilters filters;
+    for (double f : frequencies_hz) {
+        if (const std::optional<Complex> half = halfFactor(chain, f)) filters.half.push_back(*half);
+        if (chain.rollOff) filters.rollOff.push_back(rollOffFactor(*chain.rollOff, f));
+    }
+    return filters;
+}
+
+Complex chainFactor(const SourceChain& chain, double frequency_hz, const ChainFilters& filters, size_t k) {
+    return chainProduct(chain, frequency_hz, filters.half.empty() ? nullptr : &filters.half[k],
+                        filters.rollOff.empty() ? nullptr : &filters.rollOff[k]);
 }
 
 std::vector<Complex> chainFactors(const SourceChain& chain, const std::vector<double>& frequencies_hz) {

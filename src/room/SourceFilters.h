@@ -1,5 +1,6 @@
 #pragma once
 #include <complex>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -68,5 +69,19 @@ std::complex<double> chainFactor(const SourceChain& chain, double frequency_hz);
 
 // The chain's factor at each frequency.
 std::vector<std::complex<double>> chainFactors(const SourceChain& chain, const std::vector<double>& frequencies_hz);
+
+// The factors of the chain's filters alone, its crossover half and its
+// roll-off, at each frequency (each empty where the chain has none): what
+// stays while a search tries gains, delays and polarities.
+struct ChainFilters {
+    std::vector<std::complex<double>> half, rollOff;
+};
+ChainFilters chainFiltersOf(const SourceChain& chain, const std::vector<double>& frequencies_hz);
+
+// The chain's factor at the k-th frequency of those the filters were worked
+// out at, to the bit the factor chainFactor gives there, the filters' part
+// taken from them: the chain's gain, delay and polarity may change, its
+// crossover half and roll-off may not.
+std::complex<double> chainFactor(const SourceChain& chain, double frequency_hz, const ChainFilters& filters, size_t k);
 
 } // namespace muravel::room
