@@ -280,7 +280,7 @@ TEST_F(PlaceCommand, BadValuesEndWithTheirMessageAndCode2) {
         {[](auto& o) { o.angle = "0..200"; }, "--angle '0..200': give degrees from 0 to 180"},
         {[](auto& o) { o.seatHeight = "2.4"; }, "--seat-height: 2.4 m is closer than 0.2 m (--min-wall)"},
         {[](auto& o) { o.seatOffsets = "0.5,1.9"; }, "--seat-offsets: a seat 1.9 m beside the centre line"},
-        {[](auto& o) { o.metric = "flatness"; }, "--metric 'flatness': choose stddev, spread, range or notch"},
+        {[](auto& o) { o.metric = "flatness"; }, "--metric 'flatness': choose stddev, spread, range, notch or seats"},
         {[](auto& o) { o.metric = "spread", o.seatOffsets.reset(); }, "--metric spread compares the seats"},
         {[](auto& o) { o.seatFront = "0..5"; o.step = "0.0000001"; }, "more than the 20000000 a search takes"},
         {[](auto& o) { o.top = "0"; }, "--top '0'"},
