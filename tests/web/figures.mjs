@@ -1,9 +1,14 @@
-// The web page's figures for the README: the gzip sizes of muravel.wasm and
+// The web pages' figures for the README: the gzip sizes of muravel.wasm and
 // muravel.js, and the time from the start of loading to the menu in headless
 // Chromium (the median of several loads from a local server). With --screenshot
 // FILE it also saves a picture of the page showing the graph (1, 96, Enter, 7).
+// Where the room page is built: its files' sizes, the time from the start of
+// loading to its first plot (the median of the loads), and how many times a
+// second it draws the plot again while a speaker is dragged (a drag of a few
+// seconds, the pointer moved at every frame, the engine's answers counted);
+// --room-screenshot FILE saves a picture of it.
 //
-// node figures.mjs SITE_DIR [--loads N] [--screenshot FILE] [--chromium PATH]
+// node figures.mjs SITE_DIR [--loads N] [--screenshot FILE] [--room-screenshot FILE] [--chromium PATH]
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -19,6 +24,7 @@ const option = (name, fallback) => {
 };
 const loads = Number(option('--loads', '7'));
 const screenshot = option('--screenshot', null);
+const roomScreenshot = option('--room-screenshot', null);
 const chromium = option('--chromium', '/usr/bin/chromium');
 
 for (const file of ['muravel.wasm', 'muravel.js']) {
@@ -27,7 +33,23 @@ for (const file of ['muravel.wasm', 'muravel.js']) {
   console.log(`${file}: ${(bytes.length / 1024).toFixed(0)} KB, ${(gzipped / 1024).toFixed(0)} KB gzipped`);
 }
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const roomFiles = ['room-engine.wasm', 'room-engine.js', 'room-worker.js', 'room.html', 'room.css',
+                   ...fs.readdirSync(site).filter((name) => /^room.*\.js$/.test(name) && !['room-engine.js', 'room-worker.js'].includes(name))];
+const roomBuilt = roomFiles.every((file) => fs.existsSync(path.join(site, file)));
+if (roomBuilt) {
+  let total = 0, totalGzipped = 0;
+  for (const file of roomFiles) {
+    const bytes = fs.readFileSync(path.join(site, file));
+    const gzipped = zlib.gzipSync(bytes, { level: 9 }).length;
+    total += bytes.length;
+    totalGzipped += gzipped;
+    if (['room-engine.wasm', 'room-engine.js', 'room-worker.js'].includes(file))
+      console.log(`${file}: ${(bytes.length / 1024).toFixed(0)} KB, ${(gzipped / 1024).toFixed(0)} KB gzipped`);
+  }
+  console.log(`the room page, all its files: ${(total / 1024).toFixed(0)} KB, ${(totalGzipped / 1024).toFixed(0)} KB gzipped`);
+}
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css' };
 const server = http.createServer((request, response) => {
   const name = new URL(request.url, 'http://localhost').pathname;
   const file = path.join(site, name === '/' ? 'index.html' : path.basename(name));
@@ -64,8 +86,63 @@ try {
     await page.screenshot({ path: screenshot });
     console.log(`screenshot: ${screenshot}`);
   }
+  if (roomBuilt) await roomFigures(page);
 } finally {
   await browser.close();
   server.close();
   fs.rmSync(profile, { recursive: true, force: true });
+}
+
+// The room page's load time, its redraws while dragging, its picture.
+async function roomFigures(page) {
+  const room = '#size=5.2,6.4,2.7&absorption=floor=carpet,back=heavy-velour,ceiling=gypsum-board&pair=0.9,2.4,0.95&seat=2.6,3.9,1.1&seat=2.6,5,1.1';
+  const times = [];
+  for (let i = 0; i < loads; ++i) {
+    await page.setCacheEnabled(false);
+    await page.goto(`${url}room.html${room}`, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.roomPage && roomPage.firstPlotAt !== undefined, { timeout: 60000, polling: 10 });
+    times.push(await page.evaluate(() => roomPage.firstPlotAt));
+  }
+  times.sort((a, b) => a - b);
+  const order = await page.$eval('#order-drawn', (e) => e.dataset.order);
+  console.log(`room page, load to the first plot (order ${order}): median ${times[times.length >> 1].toFixed(0)} ms of ${loads} loads ` +
+              `(${times[0].toFixed(0)} to ${times[times.length - 1].toFixed(0)} ms)`);
+  await page.waitForFunction(() => !roomPage.drawing, { timeout: 60000 });
+
+  // A drag of the pair's left speaker to and fro across the plan, the
+  // pointer moved once a frame; the engine's answers while it moves counted.
+  const handle = await page.$eval('#plan .handle[data-kind="pair"][data-side="-1"][data-where="above"] .target', (e) => {
+    const r = e.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  const metre = await page.evaluate(() => {
+    const svg = document.getElementById('plan');
+    return roomPage.view.scale * svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
+  });
+  const seconds = 4;
+  await page.mouse.move(handle.x, handle.y);
+  await page.mouse.down();
+  const before = await page.evaluate(() => ({ draws: roomPage.draws, at: performance.now() }));
+  let frames = 0;
+  for (;;) {
+    const now = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now()))));
+    const t = (now - before.at) / 1000;
+    if (t >= seconds) break;
+    frames++;
+    // 0.4 m either way along the front wall, once a second.
+    await page.mouse.move(handle.x + 0.4 * metre * Math.sin(2 * Math.PI * t), handle.y + 0.2 * metre * Math.sin(4 * Math.PI * t));
+  }
+  const after = await page.evaluate(() => ({ draws: roomPage.draws, at: performance.now(), order: document.getElementById('order-drawn').dataset.order }));
+  await page.mouse.up();
+  const rate = (after.draws - before.draws) / ((after.at - before.at) / 1000);
+  console.log(`room page, redraws while dragging a speaker: ${rate.toFixed(1)} a second at order ${after.order} ` +
+              `(${after.draws - before.draws} in ${((after.at - before.at) / 1000).toFixed(1)} s, the pointer moved ${frames} times)`);
+  await page.waitForFunction(() => !roomPage.drawing && !roomPage.moving, { timeout: 60000 });
+  if (roomScreenshot) {
+    await page.goto(`${url}room.html${room}`, { waitUntil: 'load' });
+    await page.waitForFunction(() => roomPage.firstPlotAt !== undefined && !roomPage.drawing, { timeout: 60000 });
+    await page.$eval('#plan .handle[data-kind="seat"][data-where="above"]', (e) => e.focus());
+    await page.screenshot({ path: roomScreenshot });
+    console.log(`room page screenshot: ${roomScreenshot}`);
+  }
 }

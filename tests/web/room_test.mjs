@@ -99,6 +99,8 @@ if (!firefox && process.getuid && process.getuid() === 0) launchArgs.push('--no-
 const browser = await puppeteer.launch({
   browser: firefox ? 'firefox' : 'chrome', executablePath: browserPath, headless: true,
   userDataDir: path.join(work, 'profile'), args: launchArgs,
+  // Firefox takes touches only with touch events on.
+  extraPrefsFirefox: { 'dom.w3c_touch_events.enabled': 1 },
   defaultViewport: { width: 1500, height: 1000, deviceScaleFactor: 1 },
 });
 
@@ -194,7 +196,9 @@ try {
   const afterDrag = await hash();
   const pair = parseAddress(afterDrag).entries.find((e) => e.key === 'pair').value.split(',').map(Number);
   // The left speaker went 0.4 m left: the pair 0.8 m further apart; 0.3 m back.
-  check(Math.abs(pair[0] - 1.2) < 0.01 && Math.abs(pair[1] - 3.2) < 0.02 && pair[2] === 0.95,
+  // The pointer lands on whole CSS pixels (or finer): within two of them.
+  const px = 2 / scale;
+  check(Math.abs(pair[0] - 1.2) < px && Math.abs(pair[1] - 3.2) < 2 * px && pair[2] === 0.95,
         'the drag moves the pair in the address: 0.3 m further from the front wall, 0.8 m further apart', afterDrag);
   check(await field('#source-list .item[data-kind="pair"] [data-part="0"]') === String(pair[0]) &&
         await field('#source-list .item[data-kind="pair"] [data-part="1"]') === String(pair[1]),
@@ -209,15 +213,26 @@ try {
   // ---- Dragging a seat by touch.
   const seat = '#plan .handle[data-kind="seat"][data-where="above"]';
   const seatFrom = await handleAt(seat);
-  await redrawn(async () => {
-    await page.touchscreen.touchStart(seatFrom.x, seatFrom.y);
-    for (let i = 1; i <= 4; ++i) await page.touchscreen.touchMove(seatFrom.x + 0.5 * scale * i / 4, seatFrom.y + 0.5 * scale * i / 4);
-    await page.touchscreen.touchEnd();
-  });
+  // Firefox's automation cannot make touches in a headless window (its
+  // synthesizer refuses them); there a touch is left to Chromium.
+  let touched = true;
+  try {
+    await redrawn(async () => {
+      // A touch on whole pixels, as a touch screen reports it.
+      const at = (i) => [Math.round(seatFrom.x + 0.5 * scale * i / 4), Math.round(seatFrom.y + 0.5 * scale * i / 4)];
+      await page.touchscreen.touchStart(...at(0));
+      for (let i = 1; i <= 4; ++i) await page.touchscreen.touchMove(...at(i));
+      await page.touchscreen.touchEnd();
+    });
+  } catch (error) {
+    if (!firefox || !/synthesizeTouch/.test(error.message)) throw error;
+    touched = false;
+    console.log('note: this browser\'s automation makes no touches; the touch drag is not tried here');
+  }
   const seatAfter = parseAddress(await hash()).entries.find((e) => e.key === 'seat').value.split(',').map(Number);
-  // Touch points land on whole CSS pixels, a few centimetres on this plan.
-  check(Math.abs(seatAfter[0] - 3.1) < 0.04 && Math.abs(seatAfter[1] - 4.4) < 0.04 && seatAfter[2] === 1.1,
-        'a touch drags the seat 0.5 m across and 0.5 m back', await hash());
+  if (touched)
+    check(Math.abs(seatAfter[0] - 3.1) < px && Math.abs(seatAfter[1] - 4.4) < px && seatAfter[2] === 1.1,
+          'a touch drags the seat 0.5 m across and 0.5 m back', await hash());
 
   // ---- The arrow keys, by the step shown.
   await page.$eval('#step', (e) => (e.value = ''));

@@ -132,7 +132,12 @@ export function readForm(form) {
     if (boundaries[b]) check(input, 'absorption', boundaries[b]);
     else input.removeAttribute('aria-invalid');
   }
-  const absorption = absorptionOf(boundaries);
+  // The absorption as it was written, while it still says what the fields
+  // say; else the shortest text that does.
+  const written = form.elements['absorption-left'].closest('[data-option]').dataset.written;
+  const same = written !== undefined &&
+               JSON.stringify(boundariesOf([written])) === JSON.stringify(boundaries);
+  const absorption = same ? written : absorptionOf(boundaries);
   if (absorption !== null) add('absorption', absorption);
   const band = [field('band-0'), field('band-1')];
   band.forEach((b, i) => b ? check(form.elements[`band-${i}`], 'frequency', b) : form.elements[`band-${i}`].removeAttribute('aria-invalid'));
@@ -209,8 +214,12 @@ export function fillForm(form, entries, makeRow) {
   const last = (key) => entries.filter((e) => e.key === key).map((e) => e.value).pop();
   const size = (last('size') ?? '').split(',');
   [0, 1, 2].forEach((i) => (form.elements[`size-${i}`].value = i < 2 ? size[i] ?? '' : size.slice(2).join(',')));
-  const boundaries = boundariesOf(entries.filter((e) => e.key === 'absorption').map((e) => e.value));
+  const absorptions = entries.filter((e) => e.key === 'absorption').map((e) => e.value);
+  const boundaries = boundariesOf(absorptions);
   for (const b of kBoundaries) form.elements[`absorption-${b}`].value = boundaries[b];
+  const holder = form.elements['absorption-left'].closest('[data-option]');
+  if (absorptions.length === 1) holder.dataset.written = absorptions[0];
+  else delete holder.dataset.written;
   const band = last('band');
   const dots = band ? band.indexOf('..') : -1;
   form.elements['band-0'].value = band ? (dots >= 0 ? band.slice(0, dots) : band) : '';

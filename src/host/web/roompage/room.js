@@ -43,10 +43,12 @@ function roomArgs({ order } = {}) {
   return args;
 }
 
-// The pictures' size in the engine's units: the program's own 1600 x 1000
-// on a wide screen, smaller (so its type reads larger) on a narrow one.
+// The pictures' size in the engine's units: about the plot's size on the
+// screen, so that its type reads at the size the layout means it to, from
+// the 800 x 500 the program's pictures are still legible at to its own
+// 1600 x 1000.
 function pictureSize() {
-  const width = Math.round(Math.min(1600, Math.max(800, plotSvg.parentElement.clientWidth * 2)));
+  const width = Math.round(Math.min(1600, Math.max(800, plotSvg.parentElement.clientWidth)));
   return `${width}x${Math.round(width * 0.625)}`;
 }
 
@@ -75,6 +77,8 @@ function drawn(answer, args, tag) {
       view = answer.view ?? null;
       showPlot(tag.moving, answer);
       showPlan();
+      // From the start of loading to the first plot, for the figures.
+      if (page.firstPlotAt === undefined) page.firstPlotAt = performance.now();
     } catch (error) {
       showEngineError(`the engine's picture could not be drawn: ${error.message}`);
     }
@@ -330,7 +334,11 @@ planSvg.addEventListener('pointerdown', (event) => {
   const at = roomPoint(event, g.dataset.where);
   drag = { index: Number(g.dataset.index), where: g.dataset.where, pointer: event.pointerId,
            dx: (at.x ?? 0) - item.x, dy: g.dataset.where === 'side' ? at.z - item.z : at.y - item.y };
-  planSvg.setPointerCapture(event.pointerId);
+  try {
+    planSvg.setPointerCapture(event.pointerId);
+  } catch {
+    // A pointer the browser no longer has: the drag follows it while it is over the plan.
+  }
   g.focus({ preventScroll: true });
   startMoving();
 });
