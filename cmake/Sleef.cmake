@@ -11,12 +11,13 @@ if(SLEEF_FOUND)
     target_compile_definitions(muravel_program PRIVATE MURAVEL_IMAGE_SUM_X86=1)
     set_source_files_properties(src/room/ImageSumAvx.cpp PROPERTIES COMPILE_OPTIONS "-mavx")
     set_source_files_properties(src/room/ImageSumAvx512.cpp PROPERTIES COMPILE_OPTIONS "-mavx512f")
+    set_source_files_properties(src/room/LateScatterAvx.cpp PROPERTIES COMPILE_OPTIONS "-mavx")
   endif()
 endif()
 
 if(MURAVEL_TESTS AND SLEEF_FOUND AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   add_test(NAME room.vector_forms_share_no_code
            COMMAND ${CMAKE_COMMAND} "-DOBJECTS=$<TARGET_OBJECTS:muravel_program>"
-                   "-DALLOWED=^muravel::room::(sumImages|sinCos)Avx[0-9]*\\("
+                   "-DALLOWED=^muravel::room::(sumImages|sinCos|scatterLateRun)Avx[0-9]*\\("
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/check/CheckPrivateForms.cmake)
 endif()

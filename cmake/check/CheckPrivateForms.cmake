@@ -1,16 +1,17 @@
 # The files compiled for a wider processor than the program's own (the image
-# sum's vector forms) may define no code that other files share, only their
-# own entry points: the linker keeps one copy of a shared inline function,
+# sum's and the late reflections' vector forms) may define no code that other
+# files share, only their own entry points: the linker keeps one copy of a shared inline function,
 # and if it kept the wider processor's, every processor would run it.
 #   cmake -DOBJECTS=<objects;...> -DALLOWED=<regex> -P CheckPrivateForms.cmake
-# OBJECTS lists the library's objects; those of ImageSumAvx*.cpp are checked.
+# OBJECTS lists the library's objects; those of ImageSumAvx*.cpp and
+# LateScatterAvx.cpp are checked.
 if(NOT DEFINED OBJECTS OR NOT DEFINED ALLOWED)
   message(FATAL_ERROR "CheckPrivateForms: give -DOBJECTS=<objects> -DALLOWED=<regex>")
 endif()
 set(checked 0)
 set(problems "")
 foreach(object IN LISTS OBJECTS)
-  if(NOT object MATCHES "ImageSumAvx[0-9]*\\.cpp\\.o$")
+  if(NOT object MATCHES "(ImageSum|LateScatter)Avx[0-9]*\\.cpp\\.o$")
     continue()
   endif()
   math(EXPR checked "${checked} + 1")

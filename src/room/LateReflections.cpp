@@ -1,7 +1,9 @@
 #include "room/LateReflections.h"
+#include "room/LateScatter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <stdexcept>
 
@@ -20,15 +22,17 @@ constexpr int kTapsBefore = kTaps / 2 - 1;  // taps before the sample an image f
 // interpolation). Left as the window gives them: scaling each row to sum to 1
 // made the band's middle no better and its top worse.
 struct TapTable {
-    std::vector<double> w;  // [i * kTaps + k], tap k at sample floor(t) - 3 + k
+    std::vector<double> w;     // [i * kTaps + k], tap k at sample floor(t) - 3 + k
+    std::vector<double> step;  // [i * kTaps + k]: w at i + 1 less w at i, for the interpolation
 
-    TapTable() : w(size_t(kTableSteps + 1) * kTaps) {
+    TapTable() : w(size_t(kTableSteps + 1) * kTaps), step(size_t(kTableSteps) * kTaps) {
         const double norm = std::cyl_bessel_i(0.0, kKaiserBeta);
         for (int i = 0; i <= kTableSteps; ++i) {
             const double frac = double(i) / kTableSteps;
             for (int k = 0; k < kTaps; ++k)
                 w[size_t(i) * kTaps + k] = weightAt(double(k - kTapsBefore) - frac, norm);
         }
+        for (size_t i = 0; i < step.size(); ++i) step[i] = w[i + kTaps] - w[i];
     }
 
     static double weightAt(double x, double norm) {
@@ -103,13 +107,13 @@ size_t lengthFor(const RoomSize& size, double sampleRate_hz, double speedOfSound
 int lateOrderLimit(const RoomSize& size, const std::array<OctaveCoefficients, kBoundaryCount>& absorption,
                    std::span<const double> frequency_hz, double speedOfSound_mps) {
     const LateModel nodes = makeLateModel(size, absorption, frequency_hz, speedOfSound_mps, 0);
-    const double perSample = double(kImpulseCopies * nodes.nodes());
+    const double perSample = double(nodes.valuesPerSample());
     const double longest = std::max({size.x_m, size.y_m, size.z_m});
     const double samples = double(kMostImpulseValues) / perSample - double(2 * kGuard + kTaps) - 1.0;
     const double order = std::floor(samples * speedOfSound_mps / (nodes.sampleRate_hz * longest)) - 3.0;
     int limit = int(std::clamp(order, -1.0, 1e6));
-    while (limit >= 0 && kImpulseCopies * nodes.nodes() *
-                                 lengthFor(size, nodes.sampleRate_hz, speedOfSound_mps, limit) > kMostImpulseValues)
+    while (limit >= 0 && nodes.valuesPerSample() * lengthFor(size, nodes.sampleRate_hz, speedOfSound_mps, limit) >
+                             kMostImpulseValues)
         --limit;
     return limit;
 }
@@ -215,19 +219,59 @@ LateModel makeLateModel(const RoomSize& size, const std::array<OctaveCoefficient
         }
     }
 
+    // The group axis: the one axis whose gains differ between nodes, where
+    // only one does; where two or three do, the groups' buffers hold every
+    // node. Gains are compared bit for bit, each axis image at every node
+    // against node 0.
+    std::array<bool, kAxisCount> varies{};
+    for (size_t axis = 0; axis < kAxisCount; ++axis)
+        for (size_t i = 0; i < na && !varies[axis]; ++i) {
+            const double* g = model.gainOf(axis, i);
+            for (size_t j = 1; j < nodes && !varies[axis]; ++j) varies[axis] = g[j] != g[0];
+        }
+    const size_t varying = size_t(std::count(varies.begin(), varies.end(), true));
+    model.groupAxis = 2;
+    for (size_t axis = 0; axis < kAxisCount; ++axis)
+        if (varies[axis]) model.groupAxis = axis;
+    model.groupNodes = varying <= 1 ? 1 : nodes;
+
     model.length = lengthFor(size, model.sampleRate_hz, speedOfSound_mps, maxOrder);
-    if (maxOrder > 0 && double(kImpulseCopies) * double(nodes) * double(model.length) > double(kMostImpulseValues))
+    if (maxOrder > 0 && double(model.valuesPerSample()) * double(model.length) > double(kMostImpulseValues))
         throw std::length_error("the late reflections' impulse response would be too long");
     return model;
 }
 
 void LateImpulse::clear() {
     if (first < end)
-        for (size_t c = 0; c < kImpulseCopies; ++c)
-            std::fill(h.begin() + std::ptrdiff_t((c * length + first) * nodes),
-                      h.begin() + std::ptrdiff_t((c * length + end) * nodes), 0.0);
+        std::fill(h.begin() + std::ptrdiff_t(first * nodes), h.begin() + std::ptrdiff_t(end * nodes), 0.0);
     first = end = 0;
 }
+
+namespace {
+
+// The axis images of order n lie at firstOfOrder(n) up to endOfOrder(n).
+size_t firstOfOrder(int n) { return n <= 0 ? size_t(0) : size_t(2 * n - 1); }
+size_t endOfOrder(int n) { return size_t(2 * n + 1); }
+
+// Where an image at `t` samples (the guard counted) puts its taps: the
+// first sample and the taps' weights, interpolated in the table.
+struct TapsAt {
+    size_t start;
+    double w[kTaps];
+};
+
+inline void tapsAt(double t, const double* table, TapsAt& taps) {
+    const size_t n0 = size_t(t);
+    const double step = (t - double(n0)) * kTableSteps;
+    const size_t row = size_t(step);
+    const double mu = step - double(row);
+    const double* t0 = table + row * kTaps;
+    const double* t1 = t0 + kTaps;
+    for (int k = 0; k < kTaps; ++k) taps.w[k] = t0[k] + mu * (t1[k] - t0[k]);
+    taps.start = n0 - size_t(kTapsBefore);
+}
+
+} // namespace
 
 void scatterLateImages(const LateModel& model, const Point& source, const Point& seat, int fromOrder, int toOrder,
                        LateImpulse& impulse) {
@@ -235,78 +279,131 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
     fromOrder = std::max(fromOrder, -1);
     if (toOrder <= fromOrder) return;
     const size_t nodes = model.nodes();
-    if (impulse.h.size() != kImpulseCopies * model.length * nodes) {
-        impulse.h.assign(kImpulseCopies * model.length * nodes, 0.0);
-        impulse.length = model.length;
+    const size_t groupNodes = model.groupNodes;
+    const size_t length = model.length;
+    if (impulse.h.size() != length * nodes || impulse.group.size() != kImpulseCopies * length * groupNodes) {
+        impulse.h.assign(length * nodes, 0.0);
+        impulse.group.assign(kImpulseCopies * length * groupNodes, 0.0);
+        impulse.length = length;
         impulse.nodes = nodes;
+        impulse.groupNodes = groupNodes;
         impulse.first = impulse.end = 0;
     }
-    // Per axis, each axis image's offset from the seat.
-    std::vector<double> d[kAxisCount];
+    const size_t g = model.groupAxis, a = (g + 1) % kAxisCount, b = (g + 2) % kAxisCount;
+    const size_t count = size_t(2 * toOrder + 1);
+    // Per axis, each axis image's offset from the seat, squared; along the
+    // two axes within a group, each axis image's gain at node 0 (all of them
+    // where the group's buffer holds one node).
+    std::vector<double> d2[kAxisCount];
     for (size_t axis = 0; axis < kAxisCount; ++axis) {
-        d[axis].resize(size_t(2 * toOrder + 1));
-        for (size_t i = 0; i < d[axis].size(); ++i) {
-            const LateAxisImage& a = model.axisImages[i];
-            d[axis][i] = double(1 - 2 * a.u) * source[axis] + 2.0 * double(a.l) * model.size[axis] - seat[axis];
+        d2[axis].resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            const LateAxisImage& im = model.axisImages[i];
+            const double d = double(1 - 2 * im.u) * source[axis] + 2.0 * double(im.l) * model.size[axis] - seat[axis];
+            d2[axis][i] = d * d;
         }
     }
-    const auto firstOfOrder = [](int n) { return n <= 0 ? size_t(0) : size_t(2 * n - 1); };
-    const auto endOfOrder = [](int n) { return size_t(2 * n + 1); };
+    std::vector<double> gainA(count), gainB(count);
+    for (size_t i = 0; i < count; ++i) gainA[i] = model.gainOf(a, i)[0], gainB[i] = model.gainOf(b, i)[0];
+
     const double perMetre = model.sampleRate_hz / model.speedOfSound_mps;
     const double* table = tapTable().w.data();
     double* const h = impulse.h.data();
-    const size_t copyStride = model.length * nodes;
-    size_t copy = 0;  // the copy the next image goes into, in turn
-    const size_t copies = kImpulseCopies;
-    size_t lowest = model.length, highest = 0;
-    std::vector<double> gxy(nodes), amplitude(nodes);
-    double w[kTaps];
+    double* const buffer = impulse.group.data();
+    const size_t copyStride = length * groupNodes;
+    size_t copy = 0;  // the copy the next image goes into, in turn (the run's where it scatters)
+    size_t lowest = length, highest = 0;        // the group buffer's samples written (the run's likewise)
+    size_t allLowest = length, allHighest = 0;  // the band responses'
+    std::vector<double> amplitude(groupNodes);
+    TapsAt taps;
+    LateRun run;
+    run.perMetre = perMetre;
+    run.guard = double(kGuard);
+    run.table = table;
+    run.tableStep = tapTable().step.data();
+    run.tableSteps = kTableSteps;
+    run.tapsBefore = kTapsBefore;
+    run.buffer = buffer;
+    run.copyStride = copyStride;
+    run.copies = kImpulseCopies;
+    run.lowest = length;
 
-    for (int ox = 0; ox <= toOrder; ++ox) {
-        for (size_t ix = firstOfOrder(ox); ix < endOfOrder(ox); ++ix) {
-            const double dx2 = d[0][ix] * d[0][ix];
-            const double* gx = model.gainOf(0, ix);
-            for (int oy = 0; ox + oy <= toOrder; ++oy) {
-                for (size_t iy = firstOfOrder(oy); iy < endOfOrder(oy); ++iy) {
-                    const double dxy2 = dx2 + d[1][iy] * d[1][iy];
-                    const double* gy = model.gainOf(1, iy);
-                    for (size_t j = 0; j < nodes; ++j) gxy[j] = gx[j] * gy[j];
-                    const int ozLo = std::max(0, fromOrder + 1 - ox - oy), ozHi = toOrder - ox - oy;
-                    for (size_t iz = firstOfOrder(ozLo); iz < endOfOrder(ozHi); ++iz) {
-                        const double r = std::sqrt(dxy2 + d[2][iz] * d[2][iz]);
-                        const double t = r * perMetre + double(kGuard);
-                        const size_t n0 = size_t(t);
-                        const double step = (t - double(n0)) * kTableSteps;
-                        const size_t row = size_t(step);
-                        const double mu = step - double(row);
-                        const double* t0 = table + row * kTaps;
-                        const double* t1 = t0 + kTaps;
-                        for (int k = 0; k < kTaps; ++k) w[k] = t0[k] + mu * (t1[k] - t0[k]);
-                        const double* gz = model.gainOf(2, iz);
-                        const size_t start = n0 - size_t(kTapsBefore);
-                        double* out = h + copy * copyStride + start * nodes;
-                        copy = copy + 1 == copies ? 0 : copy + 1;
-                        const double spread = 1.0 / r;
-                        if (nodes == 1) {
-                            const double a = gxy[0] * gz[0] * spread;
-                            for (int k = 0; k < kTaps; ++k) out[k] += w[k] * a;
-                        } else {
-                            for (size_t j = 0; j < nodes; ++j) amplitude[j] = gxy[j] * gz[j] * spread;
-                            addTaps(out, w, amplitude.data(), nodes);
-                        }
-                        lowest = std::min(lowest, start);
-                        highest = std::max(highest, start + kTaps);
+    // The group's buffer added into the band responses at the group axis
+    // image's gains, its copies in their order, and left empty.
+    const auto flush = [&](const double* gainG) {
+        if (groupNodes == 1) lowest = run.lowest, highest = run.highest;
+        if (lowest >= highest) return;
+        for (size_t n = lowest; n < highest; ++n) {
+            double* out = h + n * nodes;
+            if (groupNodes == 1) {
+                double v = buffer[n];
+                buffer[n] = 0.0;
+                for (size_t c = 1; c < kImpulseCopies; ++c) v += buffer[c * copyStride + n], buffer[c * copyStride + n] = 0.0;
+                for (size_t j = 0; j < nodes; ++j) out[j] += gainG[j] * v;
+            } else {
+                for (size_t j = 0; j < nodes; ++j) {
+                    double v = buffer[n * nodes + j];
+                    buffer[n * nodes + j] = 0.0;
+                    for (size_t c = 1; c < kImpulseCopies; ++c) {
+                        double& at = buffer[c * copyStride + n * nodes + j];
+                        v += at, at = 0.0;
                     }
+                    out[j] += gainG[j] * v;
                 }
             }
         }
+        allLowest = std::min(allLowest, lowest);
+        allHighest = std::max(allHighest, highest);
+        lowest = length, highest = 0;
+        run.lowest = length, run.highest = 0;
+    };
+
+    for (int og = 0; og <= toOrder; ++og) {
+        for (size_t ig = firstOfOrder(og); ig < endOfOrder(og); ++ig) {
+            const double dg2 = d2[g][ig];
+            for (int oa = 0; og + oa <= toOrder; ++oa) {
+                const int obLo = std::max(0, fromOrder + 1 - og - oa), obHi = toOrder - og - oa;
+                const size_t ibEnd = endOfOrder(obHi);
+                for (size_t ia = firstOfOrder(oa); ia < endOfOrder(oa); ++ia) {
+                    const double dga2 = dg2 + d2[a][ia];
+                    if (groupNodes == 1) {
+                        const size_t ibFirst = firstOfOrder(obLo);
+                        run.base2 = dga2;
+                        run.baseGain = gainA[ia];
+                        run.offset2 = d2[b].data() + ibFirst;
+                        run.gain = gainB.data() + ibFirst;
+                        run.count = ibEnd - ibFirst;
+                        scatterLateRun(run);
+                    } else {
+                        const double* ga = model.gainOf(a, ia);
+                        for (size_t ib = firstOfOrder(obLo); ib < ibEnd; ++ib) {
+                            const double r = std::sqrt(dga2 + d2[b][ib]);
+                            tapsAt(r * perMetre + double(kGuard), table, taps);
+                            const double* gb = model.gainOf(b, ib);
+                            const double spread = 1.0 / r;
+                            for (size_t j = 0; j < nodes; ++j) amplitude[j] = ga[j] * gb[j] * spread;
+                            addTaps(buffer + copy * copyStride + taps.start * nodes, taps.w, amplitude.data(), nodes);
+                            copy = copy + 1 == kImpulseCopies ? 0 : copy + 1;
+                            lowest = std::min(lowest, taps.start);
+                            highest = std::max(highest, taps.start + kTaps);
+                        }
+                    }
+                }
+            }
+            // The next image along the group axis, of the same order and the
+            // same gains (the two of an even order meet each wall alike),
+            // shares the buffer.
+            const double* gainG = model.gainOf(g, ig);
+            if (ig + 1 < endOfOrder(og) && std::equal(gainG, gainG + nodes, model.gainOf(g, ig + 1))) continue;
+            flush(gainG);
+        }
     }
-    if (lowest < highest) {
+    if (allLowest < allHighest) {
         if (impulse.first == impulse.end) {
-            impulse.first = lowest, impulse.end = highest;
+            impulse.first = allLowest, impulse.end = allHighest;
         } else {
-            impulse.first = std::min(impulse.first, lowest);
-            impulse.end = std::max(impulse.end, highest);
+            impulse.first = std::min(impulse.first, allLowest);
+            impulse.end = std::max(impulse.end, allHighest);
         }
     }
 }
@@ -316,14 +413,7 @@ void addLateTransform(const LateModel& model, LateImpulse& impulse, std::span<do
     if (re.size() < nf || im.size() < nf) throw std::invalid_argument("frequency arrays shorter than the band");
     if (impulse.first >= impulse.end) return;
     const size_t nodes = model.nodes();
-    double* const h = impulse.h.data();
-    // The copies added into the first, in their order, once for every
-    // frequency; the others left empty.
-    for (size_t c = 1; c < kImpulseCopies; ++c) {
-        double* from = h + (c * impulse.length + impulse.first) * nodes;
-        double* into = h + impulse.first * nodes;
-        for (size_t i = 0; i < (impulse.end - impulse.first) * nodes; ++i) into[i] += from[i], from[i] = 0.0;
-    }
+    const double* const h = impulse.h.data();
     for (size_t q = 0; q < nf; ++q) {
         const double omega = 2.0 * std::numbers::pi * model.frequency_hz[q] / model.sampleRate_hz;
         const double stepRe = std::cos(omega), stepIm = -std::sin(omega);

@@ -17,6 +17,17 @@ namespace muravel::room {
 // evaluated at the band's frequencies by a direct transform. An image costs
 // eight multiply-adds in place of a sine and a cosine per frequency.
 //
+// The images are scattered by groups: one image along one axis (the group
+// axis) with every image along the other two. Where only the group axis's
+// boundaries change with frequency, an image's gain at every node is its
+// group's gain along that axis times one number of the other two axes, so
+// the group's images are scattered once, each with that one number, into a
+// buffer of one value a sample, and the buffer is added into the band
+// responses of every node at the group's gains: eight multiply-adds an image
+// and a pass over the buffer a group, where scattering each image at every
+// node would cost eight a node. Where the other axes' boundaries change too,
+// the group's buffer holds every node.
+//
 // A boundary's absorption depends on frequency, and so does an image's gain.
 // The band is cut at the octave centres, where the materials' curves bend
 // (their coefficients are linear in the logarithm of frequency between
@@ -30,14 +41,14 @@ inline constexpr int kEarlyOrder = 20;
 inline constexpr double kOversampling = 8.0;
 inline constexpr int kTaps = 8;
 inline constexpr int kNodesPerPiece = 5;  // Chebyshev nodes of a piece whose absorption varies
-// Images go in turn into this many copies of the impulse response, added
-// when it is transformed: neighbouring images overlap their taps, and
+// A group's images go in turn into this many copies of its buffer, added
+// when the group is done: neighbouring images overlap their taps, and
 // writing them into one buffer would make each wait for the last.
 inline constexpr size_t kImpulseCopies = 4;
-// The most values one impulse response may hold, its copies and nodes
-// counted (32 MB): its length grows with the order, the room's longest side
-// and the band's top frequency, its nodes with the frequencies where the
-// absorption changes.
+// The most values one impulse response may hold, its nodes and its group
+// buffer's copies counted (32 MB): its length grows with the order, the
+// room's longest side and the band's top frequency, its nodes with the
+// frequencies where the absorption changes.
 inline constexpr size_t kMostImpulseValues = size_t(1) << 22;
 
 // An axis image of the late sum: its coordinate is (1 - 2u) s + 2 l D, its
@@ -73,8 +84,16 @@ struct LateModel {
     // The impulse response's length in samples for an image of maxOrder,
     // and the samples kept before time 0 for the first taps.
     size_t length = 0;
+    // The axis whose images make the groups: the one whose boundaries change
+    // with frequency where only one does. The nodes a group's buffer holds:
+    // 1 where the two other axes' gains are the same at every node (each
+    // image's gain along them is then the one at node 0), else all of them.
+    size_t groupAxis = 2;
+    size_t groupNodes = 1;
 
     size_t nodes() const { return node_hz.size(); }
+    // The values of one sample: the band responses' and the group buffer's.
+    size_t valuesPerSample() const { return nodes() + kImpulseCopies * groupNodes; }
     const double* gainOf(size_t axis, size_t image) const {
         return gain.data() + (axis * axisImages.size() + image) * nodes();
     }
@@ -100,13 +119,17 @@ LateModel makeLateModel(const RoomSize& size, const std::array<OctaveCoefficient
                         std::span<const double> frequency_hz, double speedOfSound_mps, int maxOrder,
                         LateNodes nodeChoice = LateNodes::Chebyshev);
 
-// A band-limited impulse response being filled: in kImpulseCopies copies of
-// `length` samples, node by node per sample (h[(copy * length + sample) *
-// nodes + node]), with the range of samples written so far.
+// A band-limited impulse response being filled: `length` samples, node by
+// node per sample (h[sample * nodes + node]), with the range of samples
+// written so far; and the buffer of a group being scattered, in
+// kImpulseCopies copies (group[(copy * length + sample) * groupNodes + node]),
+// empty between calls.
 struct LateImpulse {
     std::vector<double> h;
+    std::vector<double> group;
     size_t length = 0;
     size_t nodes = 1;
+    size_t groupNodes = 1;
     size_t first = 0;
     size_t end = 0;  // one past the last sample written; first == end when empty
 
@@ -121,9 +144,7 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
                        LateImpulse& impulse);
 
 // Adds the impulse response's transform at the band's frequencies to (re, im):
-// the pressure of the images scattered into it, exp(-i k r) convention. Its
-// copies are added into the first on the way, which leaves the response the
-// same.
+// the pressure of the images scattered into it, exp(-i k r) convention.
 void addLateTransform(const LateModel& model, LateImpulse& impulse, std::span<double> re, std::span<double> im);
 
 // The windowed sinc's weight at x samples from an image's delay (|x| < 4),

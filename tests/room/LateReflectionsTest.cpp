@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "room/LateReflections.h"
+#include "room/LateScatter.h"
 #include "room/RoomResponse.h"
 
 using namespace muravel::room;
@@ -27,6 +28,21 @@ struct LateCase {
 std::array<OctaveCoefficients, kBoundaryCount> flat(double a) {
     std::array<OctaveCoefficients, kBoundaryCount> bands;
     bands.fill(flatAbsorption(a));
+    return bands;
+}
+
+// A carpet the only boundary whose absorption changes with frequency: the
+// images are grouped along the one axis whose gains change.
+std::array<OctaveCoefficients, kBoundaryCount> carpetFloor() {
+    auto bands = flat(0.1);
+    bands[size_t(Boundary::Floor)] = findMaterial("carpet")->absorption;
+    return bands;
+}
+
+// Heavy drapes on the back wall alone: the groups along the length.
+std::array<OctaveCoefficients, kBoundaryCount> drapedBack() {
+    auto bands = flat(0.1);
+    bands[size_t(Boundary::Back)] = findMaterial("heavy-velour")->absorption;
     return bands;
 }
 
@@ -69,6 +85,8 @@ TEST(LateReflections, TheImpulseResponseGivesTheExactSumOfTheSameImages) {
         {"dead room", {4.0, 5.5, 2.5}, flat(0.4), {0.8, 0.5, 1.0}, {2.0, 3.2, 1.1}, 20, 300, 30},
         {"furnished", {5.2, 6.4, 2.7}, furnished(), {1.4, 0.9, 0.95}, {2.6, 3.9, 1.1}, 20, 300, 40},
         {"furnished, wide band", {4.3, 5.9, 2.6}, furnished(), {0.7, 0.4, 1.2}, {3.1, 4.4, 1.0}, 30, 1000, 26},
+        {"carpeted floor", {4.0, 5.5, 2.5}, carpetFloor(), {0.75, 1.0, 0.8}, {2.0, 2.8, 1.0}, 20, 300, 40},
+        {"draped back wall", {4.6, 6.1, 2.4}, drapedBack(), {1.2, 0.8, 1.0}, {2.3, 4.1, 1.2}, 40, 600, 36},
     };
     for (const LateCase& c : cases) {
         const double worst = worstDifference_db(c, std::getenv("LATE_PRINT") != nullptr);
@@ -128,4 +146,80 @@ TEST(LateReflections, TheChebyshevNodesKeepTheGainsOfEveryFrequency) {
     // The late pressure itself, relative to its largest: 1e-4 is 0.001 dB of
     // a level the late reflections alone made.
     EXPECT_LT(worst / largest, 1e-4) << worst << " of " << largest;
+}
+
+// The run of images, in every form the processor has: the same bits in the
+// buffer's copies and the same samples reported written, for runs shorter
+// and longer than a vector; and each image's taps the windowed sinc at its
+// delay times its amplitude (the table's linear interpolation 1e-6 of the
+// largest tap).
+TEST(LateReflections, EveryFormOfTheRunGivesTheSameBits) {
+    constexpr int kSteps = 1024;
+    std::vector<double> table(size_t(kSteps + 1) * kLateRunTaps), step(size_t(kSteps) * kLateRunTaps);
+    for (int i = 0; i <= kSteps; ++i)
+        for (int k = 0; k < kLateRunTaps; ++k)
+            table[size_t(i) * kLateRunTaps + size_t(k)] = lateTapWeight(double(k - 3) - double(i) / kSteps);
+    for (size_t i = 0; i < step.size(); ++i) step[i] = table[i + kLateRunTaps] - table[i];
+
+    constexpr size_t kLength = 4096, kCopies = 3;
+    std::vector<double> offset2, gain;
+    for (int i = 0; i < 41; ++i) {
+        const double d = 0.37 + 1.93 * i * (i % 2 == 0 ? 1.0 : -1.0);
+        offset2.push_back(d * d);
+        gain.push_back(std::pow(0.93, i / 2 + 1));
+    }
+    const auto runOf = [&](size_t count, std::vector<double>& buffer) {
+        LateRun run;
+        run.base2 = 7.29;
+        run.baseGain = 0.8;
+        run.offset2 = offset2.data();
+        run.gain = gain.data();
+        run.count = count;
+        run.perMetre = 2400.0 / 343.0;
+        run.guard = 8.0;
+        run.table = table.data();
+        run.tableStep = step.data();
+        run.tableSteps = kSteps;
+        run.tapsBefore = 3;
+        buffer.assign(kCopies * kLength, 0.0);
+        run.buffer = buffer.data();
+        run.copyStride = kLength;
+        run.copies = kCopies;
+        run.lowest = kLength;
+        return run;
+    };
+    const std::vector<LateRunPath> paths = lateRunPaths();
+    ASSERT_FALSE(paths.empty());
+    for (size_t count : {size_t(1), size_t(3), size_t(4), size_t(5), size_t(11), offset2.size()}) {
+        std::vector<double> first;
+        LateRun reference = runOf(count, first);
+        paths.back().kernel(reference);
+        EXPECT_EQ(reference.copy, count % kCopies);
+        for (const LateRunPath& path : paths) {
+            std::vector<double> buffer;
+            LateRun run = runOf(count, buffer);
+            path.kernel(run);
+            EXPECT_EQ(std::memcmp(buffer.data(), first.data(), buffer.size() * sizeof(double)), 0)
+                << path.name << ", " << count << " images";
+            EXPECT_EQ(run.copy, reference.copy) << path.name;
+            EXPECT_EQ(run.lowest, reference.lowest) << path.name;
+            EXPECT_EQ(run.highest, reference.highest) << path.name;
+        }
+        // Each image alone, against the sinc at its delay.
+        for (size_t i = 0; i < count; ++i) {
+            const double r = std::sqrt(7.29 + offset2[i]);
+            const double t = r * 2400.0 / 343.0 + 8.0;
+            const double amplitude = 0.8 * gain[i] / r;
+            const size_t n0 = size_t(std::floor(t));
+            std::vector<double> alone;
+            LateRun one = runOf(1, alone);
+            one.offset2 = offset2.data() + i;
+            one.gain = gain.data() + i;
+            paths.front().kernel(one);
+            EXPECT_EQ(one.lowest, n0 - 3);
+            EXPECT_EQ(one.highest, n0 + 5);
+            for (size_t n = n0 - 3; n < n0 + 5; ++n)
+                EXPECT_NEAR(alone[n], amplitude * lateTapWeight(double(n) - t), 1e-6 * amplitude) << i << " " << n;
+        }
+    }
 }
