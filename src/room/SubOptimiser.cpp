@@ -88,7 +88,8 @@ SubChoice optimiseSubs(SubTrial& trial, const size_t* position, size_t subs, Pla
             const nlopt_result result = nlopt_optimize(opt.get(), x.data(), &found);
             if (result == NLOPT_OUT_OF_MEMORY) throw std::bad_alloc();
             if (result < 0) continue;  // a run that failed keeps nothing
-            // The score at the settings as they stand, the one room gives.
+            // The score at the settings rounded, the one room gives them.
+            for (double& v : x) v = std::round(v * kSubSettingSteps) / kSubSettingSteps;
             settingsOf(x.data(), subs, settings);
             const double score = trial.score(position, settings.data(), subs, metric);
             ++o.evaluations;

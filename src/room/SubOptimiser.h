@@ -16,6 +16,10 @@ inline constexpr double kSubDelayHigh_ms = 20.0;
 // range (a delay's score repeats with the period of each frequency, so one
 // start finds only the nearest of its minima).
 inline constexpr size_t kSubStarts = 6;
+// The settings are kept to hundredths of a decibel and of a millisecond,
+// finer than any room's response changes by, so that what is printed is what
+// was scored and a command line gives them back exactly.
+inline constexpr double kSubSettingSteps = 100.0;
 // The most evaluations one local run takes, per variable.
 inline constexpr size_t kSubEvaluationsPerVariable = 150;
 
@@ -31,8 +35,9 @@ struct SubChoice {
 // lowest score by the metric, with each polarity pattern tried: the first
 // subwoofer's polarity stays normal (only the others' relative to it are
 // enumerated), and for each pattern NLopt's BOBYQA, a derivative-free local
-// optimiser within bounds, runs from each of kSubStarts starts. The lowest
-// score found wins, an earlier pattern and start on a tie. Deterministic: the
+// optimiser within bounds, runs from each of kSubStarts starts; each run's
+// settings are rounded to the steps of kSubSettingSteps and scored there.
+// The lowest score found wins, an earlier pattern and start on a tie. Deterministic: the
 // same table and positions give the same bits on any thread.
 SubChoice optimiseSubs(SubTrial& trial, const size_t* position, size_t subs, PlaceMetric metric);
 

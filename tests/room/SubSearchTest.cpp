@@ -168,22 +168,25 @@ TEST(SubSearch, CombinationCountsAndLimits) {
 TEST(SubSearch, TheOptimiserFindsTheKnownBest) {
     // A delay equal to the path difference: the second subwoofer's sound
     // arrives 4 ms before the first's and the mains', so delaying it by 4 ms
-    // makes every source add in phase: flat, score 0; at 0 ms it comb-filters.
+    // (and the first not at all) makes every source add in phase: flat,
+    // score 0; at 0 ms it comb-filters. The sources' strengths (the mains
+    // 0.2, the subwoofers 1 and 8) are beyond what the gains' 16 dB can
+    // equalise, so no two can cancel each other for another flat answer; the
+    // polarity then does not matter (in phase, any sum of the three is flat).
     {
         const double ahead_ms = 4.0;
         const SubPressureTable t = handTable(
-            2, 1, [](size_t, double f) { return delayed(f, 10.0); },
-            [&](size_t p, size_t, double f) { return delayed(f, p == 0 ? 10.0 : 10.0 - ahead_ms); });
+            2, 1, [](size_t, double f) { return 0.2 * delayed(f, 10.0); },
+            [&](size_t p, size_t, double f) { return p == 0 ? delayed(f, 10.0) : 8.0 * delayed(f, 10.0 - ahead_ms); });
         SubTrial trial(t);
         const size_t both[] = {0, 1};
         const SubTuning plain[2] = {};
         const double before = trial.score(both, plain, 2, PlaceMetric::StdDev);
-        EXPECT_GT(before, 2.0);
+        EXPECT_GT(before, 0.5);
         const SubChoice c = optimiseSubs(trial, both, 2, PlaceMetric::StdDev);
         EXPECT_LT(c.score_db, 1e-4);
-        EXPECT_NEAR(c.settings[0].delay_ms, 0.0, 1e-3);
-        EXPECT_NEAR(c.settings[1].delay_ms, ahead_ms, 1e-3);
-        EXPECT_FALSE(c.settings[1].invert);
+        EXPECT_NEAR(c.settings[0].delay_ms, 0.0, 0.005);
+        EXPECT_NEAR(c.settings[1].delay_ms, ahead_ms, 0.005);
     }
     // Inverting one subwoofer: the second's pressure is the negative of a
     // shape that, added to the first's, is flat (1 + h and -(1 - h)); at
@@ -198,9 +201,9 @@ TEST(SubSearch, TheOptimiserFindsTheKnownBest) {
         const size_t both[] = {0, 1};
         const SubChoice c = optimiseSubs(trial, both, 2, PlaceMetric::Seats);
         EXPECT_TRUE(c.settings[1].invert);
-        EXPECT_LT(c.score_db, 1e-3);
-        EXPECT_NEAR(c.settings[0].gain_db, c.settings[1].gain_db, 0.01);
-        EXPECT_NEAR(c.settings[0].delay_ms, c.settings[1].delay_ms, 1e-3);
+        EXPECT_LT(c.score_db, 0.005);
+        EXPECT_NEAR(c.settings[0].gain_db, c.settings[1].gain_db, 0.015);
+        EXPECT_NEAR(c.settings[0].delay_ms, c.settings[1].delay_ms, 0.005);
         SubTuning normal[2] = {c.settings[0], c.settings[1]};
         normal[1].invert = false;
         EXPECT_GT(trial.score(both, normal, 2, PlaceMetric::Seats), 1.0);
@@ -217,8 +220,8 @@ TEST(SubSearch, TheOptimiserFindsTheKnownBest) {
         const size_t one[] = {0};
         const SubChoice c = optimiseSubs(trial, one, 1, PlaceMetric::StdDev);
         EXPECT_LT(c.score_db, 1e-4);
-        EXPECT_NEAR(c.settings[0].gain_db, 0.0, 1e-3);
-        EXPECT_NEAR(c.settings[0].delay_ms, 0.0, 1e-3);
+        EXPECT_NEAR(c.settings[0].gain_db, 0.0, 0.005);
+        EXPECT_NEAR(c.settings[0].delay_ms, 0.0, 0.005);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "host/cli/Commands.h"
 #include "host/cli/OptimizeCommand.h"
 #include "host/cli/PlacePlot.h"
+#include "host/cli/PlaceSubs.h"
 #include "host/cli/RoomFile.h"
 #include "host/cli/SearchRun.h"
 #include "numbers/RealText.h"
@@ -107,7 +108,8 @@ std::string leftOutList(const std::array<int64_t, room::kLeftOutKinds>& count, c
     return list;
 }
 
-// A word of a command line as the shell reads it back.
+} // namespace
+
 std::string shellWord(std::string_view text) {
     const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
         return std::isalnum(c) || std::string_view("+-./,:=_@%").find(char(c)) != std::string_view::npos;
@@ -118,10 +120,7 @@ std::string shellWord(std::string_view text) {
     return q + "'";
 }
 
-// `muravel room` with the room as the user gave it, the placement's pair and
-// seats in the user's unit.
-// The room's own options of muravel room, as the search was given them.
-std::string roomOptionsOf(const PlaceCommandOptions& o, const PlaceSetup& setup) {
+std::string placeRoomOptionsOf(const PlaceCommandOptions& o, const PlaceSetup& setup) {
     std::string line;
     auto add = [&](std::string_view option, const std::optional<std::string>& value) {
         if (value) line += " " + std::string(option) + " " + shellWord(*value);
@@ -141,8 +140,6 @@ std::string roomOptionsOf(const PlaceCommandOptions& o, const PlaceSetup& setup)
     return line;
 }
 
-// The placement's pair and seats as NAME VALUE words: "--pair F,A,H --seat
-// x,y,z ..." with the prefix "--" (or "--compare pair=" with "--compare ").
 std::string placementWordsOf(const PlaceSetup& setup, const room::PairPlacement& p, std::string_view prefix,
                              std::string_view separator) {
     // Exact: the room the command draws is the placement scored, to the bit.
@@ -161,8 +158,12 @@ std::string placementWordsOf(const PlaceSetup& setup, const room::PairPlacement&
     return words;
 }
 
+namespace {
+
+// `muravel room` with the room as the user gave it, the placement's pair and
+// seats in the user's unit.
 std::string roomCommandOf(const PlaceCommandOptions& o, const PlaceSetup& setup, const room::PairPlacement& p) {
-    return "muravel room" + roomOptionsOf(o, setup) + placementWordsOf(setup, p, "--", " ");
+    return "muravel room" + placeRoomOptionsOf(o, setup) + placementWordsOf(setup, p, "--", " ");
 }
 
 // Thrown by a sink whose output failed, to end the search early; the stream
@@ -185,10 +186,19 @@ PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
         if (const std::optional<std::string> refused = outputOverInput("--plot", *o.plot.plotPath, *o.roomFile))
             throw room::RoomSettingError(*refused);
     if (o.roomFile) readRoomFile(*o.roomFile, room);
+    if (!o.subs)
+        for (const auto& [option, given] : {std::pair{"--crossover", bool(o.room.crossover)},
+                                            {"--mains-rolloff", bool(o.room.mainsRollOff)},
+                                            {"--sub-rolloff", bool(o.room.subRollOff)}})
+            if (given)
+                throw room::RoomSettingError(std::string(option) +
+                                             " sets the subwoofers' filters: it goes with --subs N");
     room::applyTexts(o.room, room);
     // The search scores the pair alone, as it places it: a room file's
-    // subwoofers, crossover and roll-offs are not used.
+    // subwoofers are not used, nor its crossover and roll-offs but for the
+    // subwoofers of --subs.
     room.subs.clear();
+    const room::RoomSetup withFilters = room;
     room.crossover_hz.reset();
     room.mainsRollOff.reset();
     room.subRollOff.reset();
@@ -206,6 +216,7 @@ PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
     g.metresPerUnit = perUnit;
     const double step = o.step ? lengthIn("--step", *o.step, unit) : kDefaultStep_m / perUnit;
     if (!(step > 0.0)) throw room::RoomSettingError(quoted("--step", *o.step) + ": the step must be above 0");
+    setup.step = step;
     g.front = rangeOf("--front", o.front, unit, step, "the speakers' distances from the front wall");
     if (o.sideLeft || o.sideRight) {
         if (o.apart) throw room::RoomSettingError("--apart and --side-left/--side-right both set the spacing: give one");
@@ -244,8 +255,9 @@ PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
         g.angleLow_deg = *low;
         g.angleHigh_deg = *high;
     }
-    if (!room::placeMetricOf(o.metric, setup.metric))
-        throw room::RoomSettingError(quoted("--metric", o.metric) + ": choose " + std::string(room::placeMetricNames()));
+    const std::string metric = o.metric.value_or(o.subs ? "seats" : "stddev");
+    if (!room::placeMetricOf(metric, setup.metric))
+        throw room::RoomSettingError(quoted("--metric", metric) + ": choose " + std::string(room::placeMetricNames()));
     if (setup.metric == room::PlaceMetric::Spread && g.seatOffsets.empty())
         throw room::RoomSettingError("--metric spread compares the seats, and there is only one; add seats beside it with "
                                "--seat-offsets");
@@ -270,9 +282,13 @@ PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
     setup.spec = room::roomSpecOf(room);
     setup.kept = kept;
     setup.automaticOrder = !room.order;
+    if (o.subs) setup.subs = placeSubsOf(o, withFilters, setup);
     // A fixed order is held to the limit here; the automatic one once it is
     // chosen, for the few placements it is chosen on cost little.
-    if (!setup.automaticOrder) checkSearchTerms(setup);
+    if (!setup.automaticOrder) {
+        checkSearchTerms(setup);
+        checkSubTerms(setup);
+    }
     return setup;
 }
 
@@ -312,15 +328,36 @@ void settlePlaceOrder(PlaceSetup& setup, unsigned jobs) {
     setup.choice = highest;
     setup.spec.order = highest->order;
     checkSearchTerms(setup);
+    checkSubTerms(setup);
     if (setup.spec.exact && setup.spec.order > room::kMaxImageOrder)
         throw room::RoomSettingError("--exact: the automatic order is " + std::to_string(setup.spec.order) +
                                      ", above the exact sum's limit of " + std::to_string(room::kMaxImageOrder) +
                                      "; give --order or leave --exact out");
 }
 
+std::string placementCsvHeading(const PlaceSetup& setup) {
+    return std::string(setup.grid.sideLeft ? "front,side_left,side_right,height,seat_front"
+                                           : "front,apart,height,seat_front") +
+           (setup.grid.seatAcross ? ",seat_across" : "");
+}
+
+std::string placementCsvCells(const PlaceSetup& setup, int64_t index) {
+    const auto at = room::rangeIndicesAt(setup.grid, index);
+    const room::PlacementGrid& g = setup.grid;
+    std::string cells = numbers::shortest(g.front.at(at[0])) + ',';
+    if (g.sideLeft) {
+        const auto side = room::sideIndicesOf(g, at[1]);
+        cells += numbers::shortest(g.sideLeft->at(side[0])) + ',' + numbers::shortest(g.sideRight->at(side[1])) + ',';
+    } else {
+        cells += numbers::shortest(g.apart.at(at[1])) + ',';
+    }
+    cells += numbers::shortest(g.height.at(at[2])) + ',' + numbers::shortest(g.seatFront.at(at[3]));
+    if (g.seatAcross) cells += ',' + numbers::shortest(g.seatAcross->at(at[4]));
+    return cells;
+}
+
 void writePlaceCsvHeader(std::ostream& out, const PlaceSetup& setup) {
-    out << (setup.grid.sideLeft ? "front,side_left,side_right,height,seat_front" : "front,apart,height,seat_front")
-        << (setup.grid.seatAcross ? ",seat_across" : "") << ",score";
+    out << placementCsvHeading(setup) << ",score";
     for (size_t seat = 1; seat <= 1 + setup.grid.seatOffsets.size(); ++seat) {
         const std::string s = "seat" + std::to_string(seat);
         out << ',' << s << "_lowest_db," << s << "_lowest_hz," << s << "_highest_db," << s << "_highest_hz";
@@ -329,19 +366,8 @@ void writePlaceCsvHeader(std::ostream& out, const PlaceSetup& setup) {
 }
 
 void writePlaceCsvRow(std::ostream& out, const PlaceSetup& setup, const room::ScoredPlacement& placement) {
-    const auto at = room::rangeIndicesAt(setup.grid, placement.index);
-    const room::PlacementGrid& g = setup.grid;
     const std::vector<double>& f = setup.spec.frequencies_hz;
-    out << numbers::shortest(g.front.at(at[0])) << ',';
-    if (g.sideLeft) {
-        const auto side = room::sideIndicesOf(g, at[1]);
-        out << numbers::shortest(g.sideLeft->at(side[0])) << ',' << numbers::shortest(g.sideRight->at(side[1])) << ',';
-    } else {
-        out << numbers::shortest(g.apart.at(at[1])) << ',';
-    }
-    out << numbers::shortest(g.height.at(at[2])) << ',' << numbers::shortest(g.seatFront.at(at[3])) << ',';
-    if (g.seatAcross) out << numbers::shortest(g.seatAcross->at(at[4])) << ',';
-    out << numbers::shortest(placement.score_db);
+    out << placementCsvCells(setup, placement.index) << ',' << numbers::shortest(placement.score_db);
     for (const room::SeatExtremes& e : placement.seats)
         out << ',' << numbers::shortest(e.lowest_db) << ',' << numbers::shortest(f[e.lowestPoint]) << ','
             << numbers::shortest(e.highest_db) << ',' << numbers::shortest(f[e.highestPoint]);
@@ -458,7 +484,7 @@ void writePlaceTable(std::ostream& out, const PlaceCommandOptions& o, const Plac
     }
     const std::string room = roomCommandOf(o, setup, best.placement);
     out << "\nThe curve of the best: " << room << " --png best.png\n";
-    out << "Beside a placement of yours: muravel room" << roomOptionsOf(o, setup)
+    out << "Beside a placement of yours: muravel room" << placeRoomOptionsOf(o, setup)
         << " --pair FRONT,APART,HEIGHT --seat x,y,z" << placementWordsOf(setup, best.placement, "--compare ", "=")
         << " --png both.png\n";
 }
@@ -491,8 +517,11 @@ int runPlaceCommand(const PlaceCommandOptions& options, std::ostream& out, std::
 
     // Without --top the CSV holds every placement in the order of the grid,
     // written while the search runs; with it, the best, best first.
+    // With --subs the CSV is the subwoofers' (after the pair's search).
+    const bool subs = bool(setup.subs);
     const bool csvToOut = options.csvPath && *options.csvPath == "-";
-    const bool stream = options.csvPath && !options.top;
+    const bool pairCsv = options.csvPath && !subs;
+    const bool stream = pairCsv && !options.top;
     try {
         const room::PlacementModel model = room::makePlacementModel(setup.spec);
         room::RoomSearch search;
@@ -517,13 +546,13 @@ int runPlaceCommand(const PlaceCommandOptions& options, std::ostream& out, std::
                 progress);
         };
         if (!stream) summary = room::searchRoom(search, levels, jobs, {}, progress);
-        if (csvToOut) {
+        if (csvToOut && pairCsv) {
             try {
                 writeCsv(out);
             } catch (const OutputFailed&) {
             }
-        } else {
-            if (options.csvPath) {
+        } else if (!csvToOut) {
+            if (pairCsv) {
                 // Nothing is thrown through the writer: a failure of the
                 // search makes the stream bad, so the writer keeps no part of
                 // the file, and is what is reported, not the stream it spoilt.
@@ -546,6 +575,8 @@ int runPlaceCommand(const PlaceCommandOptions& options, std::ostream& out, std::
             }
             writePlaceTable(out, options, setup, summary);
         }
+        if (subs && !summary.best.empty())
+            runPlaceSubs(options, setup, summary.best.front(), out, err, progressOnErr, jobs, top, bool(options.top));
         if (plot.request.plotPath && !summary.best.empty())
             writePlacePlot(plot, setup, summary.best.front().placement);
         out.flush();
@@ -625,12 +656,12 @@ void addPlaceCommand(CLI::App& app) {
                         "The nearest a speaker or a seat may come to a wall, the floor or the ceiling (default 0.2 m)")
         ->type_name("D");
     command->add_option("--metric", o->metric,
-                        "Score, lower is better: stddev (each seat's standard deviation of the level over the band, "
-                        "the mean over the seats), spread (the standard deviation across the seats, the mean over "
-                        "the band), range (highest minus lowest level) or notch (the deepest dip below the mean), "
-                        "these two the mean over the seats")
-        ->type_name("NAME")
-        ->capture_default_str();
+                        "Score in dB, lower is better: stddev (each seat's standard deviation of the level over "
+                        "the band, the mean over the seats; the default), spread (the standard deviation across "
+                        "the seats, the mean over the band), seats (spread plus stddev: every seat alike and each "
+                        "flat; the default with --subs), range (highest minus lowest level) or notch (the deepest "
+                        "dip below the mean), these two the mean over the seats")
+        ->type_name("NAME");
     command->add_option("--top", o->top, "List the N best placements (default 10); with --csv, write only those")
         ->type_name("N");
     command->add_option("--csv", o->csvPath,
@@ -647,6 +678,31 @@ void addPlaceCommand(CLI::App& app) {
                         "--seat-across, the seat's distance from the left wall)")
         ->type_name("FRONT,APART,HEIGHT,SEAT_FRONT[,SEAT_ACROSS]");
     command->add_option("--jobs", o->jobs, "Threads to search with (default: one per hardware thread)")->type_name("N");
+    command->add_option("--subs", o->subs,
+                        "Then place N subwoofers (1 to 4) for the best placement: every combination of N of the "
+                        "--sub-positions, each subwoofer's gain (-10 to +6 dB), delay (0 to 20 ms) and polarity "
+                        "chosen for the lowest --metric (seats unless given) over --sub-band at every seat; the "
+                        "table lists the best combinations, --csv writes them in place of the placements")
+        ->type_name("N");
+    command->add_option("--sub-positions", o->subPositions,
+                        "Where a subwoofer may go, --min-wall from the walls: corners, midwalls (the middle of "
+                        "each wall), both, or grid (along all four walls, --step apart)")
+        ->type_name("corners|midwalls|both|grid")
+        ->capture_default_str();
+    command->add_option("--sub-height", o->subHeight, "The subwoofers' drivers' height above the floor (default 0.3 m)")
+        ->type_name("H");
+    command->add_option("--sub-band", o->subBand, "The band the subwoofers are scored over, Hz")
+        ->type_name("LO..HI")
+        ->capture_default_str();
+    command->add_option("--crossover", o->room.crossover,
+                        "With --subs: cross the pair to the subwoofers at F Hz, as muravel room --crossover")
+        ->type_name("F");
+    command->add_option("--mains-rolloff", o->room.mainsRollOff,
+                        "With --subs: the pair's low end, as muravel room --mains-rolloff")
+        ->type_name("F3[,Q]|ported:F3");
+    command->add_option("--sub-rolloff", o->room.subRollOff,
+                        "With --subs: the subwoofers' low end, as muravel room --sub-rolloff")
+        ->type_name("F3[,Q]|ported:F3");
     command->footer("The speakers stand at the front distance, on either side of the room's centre line, the main "
                     "seat on that line; a placement is left out when a speaker or seat comes nearer than --min-wall "
                     "to a boundary, the seat is not behind the speakers, or the pair spans an angle outside "
