@@ -8,7 +8,12 @@
 // seconds, the pointer moved at every frame, the engine's answers counted);
 // --room-screenshot FILE saves a picture of it.
 //
-// node figures.mjs SITE_DIR [--loads N] [--screenshot FILE] [--room-screenshot FILE] [--chromium PATH]
+// With --muravel PROGRAM the native program computes the same room on one
+// thread, for the ratio.
+//
+// node figures.mjs SITE_DIR [--loads N] [--screenshot FILE] [--room-screenshot FILE] [--muravel PROGRAM]
+//                  [--chromium PATH]
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -25,6 +30,7 @@ const option = (name, fallback) => {
 const loads = Number(option('--loads', '7'));
 const screenshot = option('--screenshot', null);
 const roomScreenshot = option('--room-screenshot', null);
+const nativeProgram = option('--muravel', null);
 const chromium = option('--chromium', '/usr/bin/chromium');
 
 for (const file of ['muravel.wasm', 'muravel.js']) {
@@ -98,6 +104,9 @@ async function roomFigures(page) {
   const room = '#size=5.2,6.4,2.7&absorption=floor=carpet,back=heavy-velour,ceiling=gypsum-board&pair=0.9,2.4,0.95&seat=2.6,3.9,1.1&seat=2.6,5,1.1';
   const times = [];
   for (let i = 0; i < loads; ++i) {
+    // Each load from nothing: another page first, since an address that
+    // differs from the last only after its # loads nothing.
+    await page.goto('about:blank');
     await page.setCacheEnabled(false);
     await page.goto(`${url}room.html${room}`, { waitUntil: 'load' });
     await page.waitForFunction(() => window.roomPage && roomPage.firstPlotAt !== undefined, { timeout: 60000, polling: 10 });
@@ -107,6 +116,20 @@ async function roomFigures(page) {
   const order = await page.$eval('#order-drawn', (e) => e.dataset.order);
   console.log(`room page, load to the first plot (order ${order}): median ${times[times.length >> 1].toFixed(0)} ms of ${loads} loads ` +
               `(${times[0].toFixed(0)} to ${times[times.length - 1].toFixed(0)} ms)`);
+  if (nativeProgram) {
+    const { toArgs, parseAddress } = await import(path.join(site, 'room-address.js'));
+    const args = ['room', ...toArgs(parseAddress(room).entries), '--jobs', '1', '--csv', os.devNull];
+    const runs = [];
+    for (let i = 0; i < 5; ++i) {
+      const started = process.hrtime.bigint();
+      execFileSync(nativeProgram, args);
+      runs.push(Number(process.hrtime.bigint() - started) / 1e6);
+    }
+    runs.sort((a, b) => a - b);
+    const nativeMs = runs[runs.length >> 1];
+    console.log(`native muravel room, the same room on one thread: median ${nativeMs.toFixed(0)} ms of ${runs.length}; ` +
+                `the page's load to its first plot takes ${(times[times.length >> 1] / nativeMs).toFixed(1)} times as long`);
+  }
   await page.waitForFunction(() => !roomPage.drawing, { timeout: 60000 });
 
   // A drag of the pair's left speaker to and fro across the plan, the
@@ -137,8 +160,25 @@ async function roomFigures(page) {
   const rate = (after.draws - before.draws) / ((after.at - before.at) / 1000);
   console.log(`room page, redraws while dragging a speaker: ${rate.toFixed(1)} a second at order ${after.order} ` +
               `(${after.draws - before.draws} in ${((after.at - before.at) / 1000).toFixed(1)} s, the pointer moved ${frames} times)`);
+  // One draw at rest, at that order: the engine's answer and the page's
+  // showing of it.
+  const one = [];
+  for (let i = 0; i < 9; ++i) {
+    const n = await page.evaluate(() => roomPage.draws);
+    await page.evaluate((i) => {
+      const input = document.querySelector('[name="order"]');
+      input.value = i % 2 ? '12' : '12 ';
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    }, i);
+    await page.waitForFunction((n) => roomPage.draws > n && !roomPage.drawing, { timeout: 60000 }, n);
+    one.push(await page.evaluate(() => roomPage.lastDraw));
+  }
+  const median = (key) => one.map((d) => d[key]).sort((a, b) => a - b)[one.length >> 1];
+  console.log(`room page, one draw at order 12: the engine answers in ${median('answer_ms').toFixed(0)} ms, ` +
+              `the page shows it in ${median('shown_ms').toFixed(0)} ms (medians of ${one.length})`);
   await page.waitForFunction(() => !roomPage.drawing && !roomPage.moving, { timeout: 60000 });
   if (roomScreenshot) {
+    await page.goto('about:blank');
     await page.goto(`${url}room.html${room}`, { waitUntil: 'load' });
     await page.waitForFunction(() => roomPage.firstPlotAt !== undefined && !roomPage.drawing, { timeout: 60000 });
     await page.$eval('#plan .handle[data-kind="seat"][data-where="above"]', (e) => e.focus());

@@ -170,6 +170,22 @@ try {
   check(before.length === 1, 'the plot has a curve for the seat', JSON.stringify(before.length));
   check(!sameLevels(await pageCsv(), native(['room', ...argsOf(start), '--csv', '-'])), 'the CSV is the native one');
 
+  // The plot as SVG and as PNG: the drawing shown, at its own size.
+  const downloadOf = async (button, name) => {
+    await page.evaluate(() => (roomPage.lastDownload = undefined));
+    await page.click(button);
+    await waitFor((n) => roomPage.lastDownload && roomPage.lastDownload.name === n, name, name);
+    return Buffer.from(await page.evaluate(() => Array.from(roomPage.lastDownload.bytes)));
+  };
+  const plotSize = await page.$eval('#plot', (e) => [e.viewBox.baseVal.width, e.viewBox.baseVal.height]);
+  const svg = (await downloadOf('#download-svg', 'room-plot.svg')).toString();
+  check(svg.startsWith('<?xml') && (svg.match(/data-role="Curve"/g) || []).length === before.length &&
+        svg.includes(`width="${plotSize[0]}" height="${plotSize[1]}"`) && svg.includes(before[0]),
+        'the plot downloads as an SVG of the drawing shown');
+  const png = await downloadOf('#download-png', 'room-plot.png');
+  check(png.subarray(1, 4).toString() === 'PNG' && png.readUInt32BE(16) === Math.round(plotSize[0]) &&
+        png.readUInt32BE(20) === Math.round(plotSize[1]), `the plot downloads as a PNG of its size, ${plotSize.join('x')}`);
+
   // ---- Dragging the pair's left speaker with the mouse.
   const scale = await planScale();
   const left = '#plan .handle[data-kind="pair"][data-side="-1"][data-where="above"]';

@@ -157,3 +157,28 @@ export function drawOnCanvas(context, drawing, scale = 1) {
 
 // The texts of a role, in drawing order (a title, the legend's lines).
 export const textsOf = (drawing, role) => drawing.shapes.filter((s) => s.kind === 'text' && s.role === role).map((s) => s.text);
+
+// The box the shapes cover, {x, y, width, height}, a text's by an estimate
+// of its width (0.6 of its size a character), with a margin around it: a
+// plan drawn as large as its panel allows.
+export function extentOf(drawing, margin = 0) {
+  let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+  const add = (x, y) => {
+    x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y);
+  };
+  for (const s of drawing.shapes) {
+    if (s.kind === 'path') for (const p of s.points) add(p.x, p.y);
+    else if (s.kind === 'circle') {
+      add(s.centre.x - s.radius, s.centre.y - s.radius);
+      add(s.centre.x + s.radius, s.centre.y + s.radius);
+    } else {
+      const reach = Math.max(s.size, 0.6 * s.size * s.text.length);
+      add(s.at.x - reach, s.at.y - reach);
+      add(s.at.x + reach, s.at.y + reach);
+    }
+  }
+  if (!(x1 > x0)) return { x: 0, y: 0, width: drawing.width, height: drawing.height };
+  x0 = Math.max(0, x0 - margin); y0 = Math.max(0, y0 - margin);
+  x1 = Math.min(drawing.width, x1 + margin); y1 = Math.min(drawing.height, y1 + margin);
+  return { x: x0, y: y0, width: x1 - x0, height: y1 - y0 };
+}

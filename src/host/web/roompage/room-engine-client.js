@@ -89,8 +89,12 @@ export class LiveDrawing {
     this.pending = null;
     this.inFlight = true;
     this.sent++;
+    const sentAt = performance.now();
     this.engine.run('draw', args).then(
-      (answer) => this.done(() => this.onDrawn(answer, args, tag)),
+      (answer) => this.done(() => {
+        this.lastAnswer_ms = performance.now() - sentAt;
+        this.onDrawn(answer, args, tag);
+      }),
       (error) => this.done(() => this.onFailed(error, args, tag)));
   }
 

@@ -3,7 +3,7 @@
 // engine's worker with the options of `muravel room` and `muravel place`.
 
 import { formatAddress, parseAddress, toArgs } from './room-address.js';
-import { drawOnCanvas, normalise, shapesSvg, textsOf, toSvgDocument } from './room-drawing.js';
+import { drawOnCanvas, extentOf, normalise, shapesSvg, textsOf, toSvgDocument } from './room-drawing.js';
 import { EngineWorker, LiveDrawing } from './room-engine-client.js';
 import { roomFileEntries } from './room-file.js';
 import { fillForm, readForm } from './room-form.js';
@@ -67,6 +67,7 @@ function redraw() {
 
 function drawn(answer, args, tag) {
   page.draws++;
+  const startedAt = performance.now();
   if (answer.exitCode !== 0) {
     showEngineError(answer.stderr || `the engine ended with code ${answer.exitCode}`);
   } else {
@@ -84,7 +85,9 @@ function drawn(answer, args, tag) {
     }
   }
   page.drawnArgs = args;
-  page.lastDraw = { exitCode: answer.exitCode, stderr: answer.stderr, moving: tag.moving };
+  // How long the engine took to answer and the page to show it, for the figures.
+  page.lastDraw = { exitCode: answer.exitCode, stderr: answer.stderr, moving: tag.moving, answer_ms: drawing.lastAnswer_ms,
+                    shown_ms: performance.now() - startedAt };
   page.drawing = !drawing.idle;
 }
 
@@ -230,10 +233,13 @@ function showPlan() {
   const boxes = [{ x0: v.left - pad, y0: v.top - pad, x1: v.left + room[0] * v.scale + pad, y1: v.top + room[1] * v.scale + pad }];
   if (sv) boxes.push({ x0: sv.left - pad, y0: sv.top - pad, x1: sv.left + room[0] * sv.scale + pad, y1: sv.top + room[2] * sv.scale + pad });
   const keep = (s) => !((s.role === 'Source' || s.role === 'Seat') && boxes.some((b) => inside(centreOf(s), b)));
-  planSvg.setAttribute('viewBox', `0 0 ${d.width} ${d.height}`);
-  const unitsPerPx = d.width / Math.max(1, planSvg.clientWidth || d.width);
+  // The picture's margins are left out, so the room shows as large as the
+  // panel allows.
+  const box = extentOf(d, 0.02 * d.width);
+  planSvg.setAttribute('viewBox', `${box.x} ${box.y} ${box.width} ${box.height}`);
+  const unitsPerPx = box.width / Math.max(1, planSvg.clientWidth || box.width);
   const r = (kHandleCssPx / 2) * unitsPerPx;
-  let markup = `<rect width="${d.width}" height="${d.height}" fill="${d.background}"/>` + shapesSvg(d, keep);
+  let markup = `<rect x="${box.x}" y="${box.y}" width="${box.width}" height="${box.height}" fill="${d.background}"/>` + shapesSvg(d, keep);
   markup += placeMarkers(v, room, r);
   // The handle that has the focus keeps it as the plan is drawn again.
   const focused = planSvg.contains(document.activeElement) && document.activeElement.classList.contains('handle')
@@ -252,11 +258,17 @@ function showPlan() {
   page.side = sv;
 }
 
+// A length for reading: the unit's name after a bare number.
+function shown(metres, unit) {
+  const text = formatLength(metres, unit);
+  return unit === 'ft' ? text : `${text} ${unit}`;
+}
+
 function describe(item, unit) {
   const name = item.kind === 'pair' ? `the pair's ${item.side < 0 ? 'left' : 'right'} speaker`
              : item.kind === 'speaker' ? 'a speaker' : item.kind === 'sub' ? 'a subwoofer' : `seat ${item.seat}`;
-  return `${name} at ${formatLength(item.x, unit)} from the left wall, ${formatLength(item.y, unit)} from the front ` +
-         `wall, ${formatLength(item.z, unit)} high`;
+  return `${name} at ${shown(item.x, unit)} from the left wall, ${shown(item.y, unit)} from the front wall, ` +
+         `${shown(item.z, unit)} high`;
 }
 
 function handle(item, index, where, cx, cy, r, unit) {
@@ -492,6 +504,7 @@ function loadAddress() {
   const hash = location.hash && location.hash !== '#' ? location.hash : kDefaultAddress;
   const parsed = parseAddress(hash);
   fillForm(form, parsed.entries, makeRow);
+  $('#position').textContent = '';
   addressError = parsed.errors.join('\n');
   showErrors();
   lastHash = location.hash;
