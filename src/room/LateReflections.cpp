@@ -22,17 +22,24 @@ constexpr int kTapsBefore = kTaps / 2 - 1;  // taps before the sample an image f
 // interpolation). Left as the window gives them: scaling each row to sum to 1
 // made the band's middle no better and its top worse.
 struct TapTable {
-    std::vector<double> w;     // [i * kTaps + k], tap k at sample floor(t) - 3 + k
-    std::vector<double> step;  // [i * kTaps + k]: w at i + 1 less w at i, for the interpolation
+    std::vector<double> w;  // [i * kTaps + k], tap k at sample floor(t) - 3 + k
+    // Row i's taps, then w at i + 1 less w at i for the interpolation
+    // ([i * 2 kTaps + k] and [i * 2 kTaps + kTaps + k]): the two cache lines
+    // an image reads.
+    alignas(64) std::array<double, size_t(kTableSteps) * 2 * kTaps> rows{};
 
-    TapTable() : w(size_t(kTableSteps + 1) * kTaps), step(size_t(kTableSteps) * kTaps) {
+    TapTable() : w(size_t(kTableSteps + 1) * kTaps) {
         const double norm = std::cyl_bessel_i(0.0, kKaiserBeta);
         for (int i = 0; i <= kTableSteps; ++i) {
             const double frac = double(i) / kTableSteps;
             for (int k = 0; k < kTaps; ++k)
                 w[size_t(i) * kTaps + k] = weightAt(double(k - kTapsBefore) - frac, norm);
         }
-        for (size_t i = 0; i < step.size(); ++i) step[i] = w[i + kTaps] - w[i];
+        for (size_t i = 0; i < size_t(kTableSteps); ++i)
+            for (size_t k = 0; k < kTaps; ++k) {
+                rows[i * 2 * kTaps + k] = w[i * kTaps + k];
+                rows[i * 2 * kTaps + kTaps + k] = w[(i + 1) * kTaps + k] - w[i * kTaps + k];
+            }
     }
 
     static double weightAt(double x, double norm) {
@@ -234,6 +241,29 @@ LateModel makeLateModel(const RoomSize& size, const std::array<OctaveCoefficient
     for (size_t axis = 0; axis < kAxisCount; ++axis)
         if (varies[axis]) model.groupAxis = axis;
     model.groupNodes = varying <= 1 ? 1 : nodes;
+    {
+        const size_t g = model.groupAxis;
+        const OctaveCoefficients& lo = absorption[lowBoundaryOf(g)];
+        const OctaveCoefficients& hi = absorption[highBoundaryOf(g)];
+        std::vector<double> rLo(nodes), rHi(nodes);
+        for (size_t j = 0; j < nodes; ++j) {
+            rLo[j] = reflectionFactorOf(absorptionAt(lo, model.node_hz[j]));
+            rHi[j] = reflectionFactorOf(absorptionAt(hi, model.node_hz[j]));
+        }
+        const bool loVaries = std::any_of(rLo.begin(), rLo.end(), [&](double r) { return r != rLo[0]; });
+        const bool hiVaries = std::any_of(rHi.begin(), rHi.end(), [&](double r) { return r != rHi[0]; });
+        model.groupRow.resize(na * nodes);
+        model.groupScale.resize(na);
+        model.groupKey.resize(na);
+        for (size_t i = 0; i < na; ++i) {
+            const LateAxisImage& im = model.axisImages[i];
+            const int loChanging = loVaries ? im.low : 0, hiChanging = hiVaries ? im.high : 0;
+            model.groupScale[i] = std::pow(rLo[0], im.low - loChanging) * std::pow(rHi[0], im.high - hiChanging);
+            model.groupKey[i] = int64_t(loChanging) * (int64_t(1) << 32) + int64_t(hiChanging);
+            for (size_t j = 0; j < nodes; ++j)
+                model.groupRow[i * nodes + j] = std::pow(rLo[j], loChanging) * std::pow(rHi[j], hiChanging);
+        }
+    }
 
     model.length = lengthFor(size, model.sampleRate_hz, speedOfSound_mps, maxOrder);
     if (maxOrder > 0 && double(model.valuesPerSample()) * double(model.length) > double(kMostImpulseValues))
@@ -319,8 +349,7 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
     LateRun run;
     run.perMetre = perMetre;
     run.guard = double(kGuard);
-    run.table = table;
-    run.tableStep = tapTable().step.data();
+    run.rows = tapTable().rows.data();
     run.tableSteps = kTableSteps;
     run.tapsBefore = kTapsBefore;
     run.buffer = buffer;
@@ -361,6 +390,7 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
     for (int og = 0; og <= toOrder; ++og) {
         for (size_t ig = firstOfOrder(og); ig < endOfOrder(og); ++ig) {
             const double dg2 = d2[g][ig];
+            const double scaleG = model.groupScale[ig];
             for (int oa = 0; og + oa <= toOrder; ++oa) {
                 const int obLo = std::max(0, fromOrder + 1 - og - oa), obHi = toOrder - og - oa;
                 const size_t ibEnd = endOfOrder(obHi);
@@ -369,7 +399,7 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
                     if (groupNodes == 1) {
                         const size_t ibFirst = firstOfOrder(obLo);
                         run.base2 = dga2;
-                        run.baseGain = gainA[ia];
+                        run.baseGain = gainA[ia] * scaleG;
                         run.offset2 = d2[b].data() + ibFirst;
                         run.gain = gainB.data() + ibFirst;
                         run.count = ibEnd - ibFirst;
@@ -380,7 +410,7 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
                             const double r = std::sqrt(dga2 + d2[b][ib]);
                             tapsAt(r * perMetre + double(kGuard), table, taps);
                             const double* gb = model.gainOf(b, ib);
-                            const double spread = 1.0 / r;
+                            const double spread = scaleG / r;
                             for (size_t j = 0; j < nodes; ++j) amplitude[j] = ga[j] * gb[j] * spread;
                             addTaps(buffer + copy * copyStride + taps.start * nodes, taps.w, amplitude.data(), nodes);
                             copy = copy + 1 == kImpulseCopies ? 0 : copy + 1;
@@ -390,12 +420,10 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
                     }
                 }
             }
-            // The next image along the group axis, of the same order and the
-            // same gains (the two of an even order meet each wall alike),
-            // shares the buffer.
-            const double* gainG = model.gainOf(g, ig);
-            if (ig + 1 < endOfOrder(og) && std::equal(gainG, gainG + nodes, model.gainOf(g, ig + 1))) continue;
-            flush(gainG);
+            // The next image along the group axis with the same row shares
+            // the buffer.
+            if (ig + 1 < endOfOrder(toOrder) && model.groupKey[ig + 1] == model.groupKey[ig]) continue;
+            flush(model.groupRow.data() + ig * nodes);
         }
     }
     if (allLowest < allHighest) {

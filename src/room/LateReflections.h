@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -90,6 +91,16 @@ struct LateModel {
     // image's gain along them is then the one at node 0), else all of them.
     size_t groupAxis = 2;
     size_t groupNodes = 1;
+    // Per axis image along the group axis, its gain split in two: the
+    // product of the powers of its boundaries whose reflection changes with
+    // frequency, per node (groupRow[image * nodes + node]), and of those
+    // whose reflection does not (groupScale[image]). Images with the same
+    // groupKey meet the changing boundaries alike, so they have the same
+    // row and share one buffer (four images running along the axis where
+    // one of its two boundaries changes).
+    std::vector<double> groupRow;
+    std::vector<double> groupScale;
+    std::vector<int64_t> groupKey;
 
     size_t nodes() const { return node_hz.size(); }
     // The values of one sample: the band responses' and the group buffer's.

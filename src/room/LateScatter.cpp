@@ -25,8 +25,8 @@ void scatterPlain(LateRun& run) {
         const double mu = step - double(row);
         const double amp = run.baseGain * run.gain[i] / r;
         const size_t start = size_t(n0 - run.tapsBefore);
-        const double* __restrict t0 = run.table + size_t(row) * kLateRunTaps;
-        const double* __restrict dt = run.tableStep + size_t(row) * kLateRunTaps;
+        const double* __restrict t0 = run.rows + size_t(row) * 2 * kLateRunTaps;
+        const double* __restrict dt = t0 + kLateRunTaps;
         double* __restrict out = run.buffer + copy * run.copyStride + start;
         copy = copy + 1 == run.copies ? 0 : copy + 1;
         for (int k = 0; k < kLateRunTaps; ++k) out[k] += (t0[k] + mu * dt[k]) * amp;

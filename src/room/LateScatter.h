@@ -21,8 +21,9 @@ struct LateRun {
     size_t count = 0;
     double perMetre = 0.0;
     double guard = 0.0;
-    const double* table = nullptr;      // [row * 8 + k], rows 0..tableSteps
-    const double* tableStep = nullptr;  // [row * 8 + k]: the next row's tap less this row's
+    // Per row of the table, its 8 taps and then the next row's taps less
+    // its own: rows[row * 16 + k] and rows[row * 16 + 8 + k].
+    const double* rows = nullptr;
     double tableSteps = 0.0;
     int tapsBefore = 0;
     double* buffer = nullptr;

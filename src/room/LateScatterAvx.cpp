@@ -63,8 +63,8 @@ void scatterLateRunAvx(LateRun& run) {
         }
         for (size_t j = 0; j < lanes; ++j) {
             const size_t at = size_t(start[j]);
-            addTaps(run.buffer + copy * run.copyStride + at, run.table + size_t(row[j]) * kLateRunTaps,
-                    run.tableStep + size_t(row[j]) * kLateRunTaps, mu[j], amp[j]);
+            const double* t0 = run.rows + size_t(row[j]) * 2 * kLateRunTaps;
+            addTaps(run.buffer + copy * run.copyStride + at, t0, t0 + kLateRunTaps, mu[j], amp[j]);
             copy = copy + 1 == run.copies ? 0 : copy + 1;
             lowest = at < lowest ? at : lowest;
             highest = at + kLateRunTaps > highest ? at + kLateRunTaps : highest;

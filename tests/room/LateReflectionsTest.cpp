@@ -155,11 +155,13 @@ TEST(LateReflections, TheChebyshevNodesKeepTheGainsOfEveryFrequency) {
 // largest tap).
 TEST(LateReflections, EveryFormOfTheRunGivesTheSameBits) {
     constexpr int kSteps = 1024;
-    std::vector<double> table(size_t(kSteps + 1) * kLateRunTaps), step(size_t(kSteps) * kLateRunTaps);
-    for (int i = 0; i <= kSteps; ++i)
-        for (int k = 0; k < kLateRunTaps; ++k)
-            table[size_t(i) * kLateRunTaps + size_t(k)] = lateTapWeight(double(k - 3) - double(i) / kSteps);
-    for (size_t i = 0; i < step.size(); ++i) step[i] = table[i + kLateRunTaps] - table[i];
+    std::vector<double> rows(size_t(kSteps) * 2 * kLateRunTaps);
+    const auto tap = [](int i, int k) { return lateTapWeight(double(k - 3) - double(i) / kSteps); };
+    for (int i = 0; i < kSteps; ++i)
+        for (int k = 0; k < kLateRunTaps; ++k) {
+            rows[size_t(i) * 2 * kLateRunTaps + size_t(k)] = tap(i, k);
+            rows[size_t(i) * 2 * kLateRunTaps + kLateRunTaps + size_t(k)] = tap(i + 1, k) - tap(i, k);
+        }
 
     constexpr size_t kLength = 4096, kCopies = 3;
     std::vector<double> offset2, gain;
@@ -177,8 +179,7 @@ TEST(LateReflections, EveryFormOfTheRunGivesTheSameBits) {
         run.count = count;
         run.perMetre = 2400.0 / 343.0;
         run.guard = 8.0;
-        run.table = table.data();
-        run.tableStep = step.data();
+        run.rows = rows.data();
         run.tableSteps = kSteps;
         run.tapsBefore = 3;
         buffer.assign(kCopies * kLength, 0.0);
