@@ -341,6 +341,17 @@ try {
   const saved = Buffer.from(await page.evaluate(() => Array.from(roomPage.lastDownload.bytes))).toString();
   check(saved === native(['room', ...argsOf(loaded), '--save', '-']), 'the downloaded room file is what --save writes');
 
+  // ---- A new unit keeps the room: bare numbers written again in it.
+  const inFeet = await hash();
+  await redrawn(() => page.select('[name="units"]', 'cm'));
+  const inCentimetres = await hash();
+  check(await field('#seat-list .item [data-part="0"]') === '304.8' && /units=cm/.test(inCentimetres) &&
+        await field('[name="size-0"]') === "17'1\"",
+        'feet to centimetres writes the bare lengths again in centimetres, a length with its own unit as typed', inCentimetres);
+  check(!sameLevels(native(['room', ...argsOf(inCentimetres), '--csv', '-']), native(['room', ...argsOf(inFeet), '--csv', '-'])),
+        'the room in centimetres computes the same levels');
+  await redrawn(() => page.select('[name="units"]', 'ft'));
+
   // ---- The plot's data as a table.
   await page.click('#show-table');
   await waitFor(() => document.querySelectorAll('#table-frame tbody tr').length > 0, null, 'the table');

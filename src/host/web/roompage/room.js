@@ -7,7 +7,7 @@ import { drawOnCanvas, extentOf, normalise, shapesSvg, textsOf, toSvgDocument } 
 import { EngineWorker, LiveDrawing } from './room-engine-client.js';
 import { roomFileEntries } from './room-file.js';
 import { fillForm, readForm } from './room-form.js';
-import { formatLength, kResolution_m, parseLength } from './room-lengths.js';
+import { formatLength, kResolution_m, kUnits, parseLength } from './room-lengths.js';
 
 // The order drawn while something moves: enough for the curve to follow,
 // cheap enough to follow the pointer; the automatic order follows the end.
@@ -504,12 +504,43 @@ function loadAddress() {
   const hash = location.hash && location.hash !== '#' ? location.hash : kDefaultAddress;
   const parsed = parseAddress(hash);
   fillForm(form, parsed.entries, makeRow);
+  form.elements.units.dataset.previous = form.elements.units.value || 'm';
   $('#position').textContent = '';
   addressError = parsed.errors.join('\n');
   showErrors();
   lastHash = location.hash;
   changed();
 }
+
+// A new unit keeps the room as it is: every bare number of a length is
+// written again in it (a length with its own unit stays as typed).
+function convertLengths(from, to) {
+  const convert = (text) => {
+    const t = text.trim();
+    if (!/^-?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?$/.test(t)) return text;
+    // Exact where the unit writes it so (feet and inches to the sixteenth),
+    // else to twelve digits: the room moves by less than a nanometre.
+    const metres = parseLength(t, from);
+    const tape = formatLength(metres, to);
+    if (Math.abs(parseLength(tape, to) - metres) < 1e-12) return tape;
+    return String(Number((metres / kUnits[to]).toPrecision(12)));
+  };
+  const fields = [...form.querySelectorAll('[name^="size-"], .item [data-part="0"], .item [data-part="1"], .item [data-part="2"]'),
+                  form.elements['map-step'], form.elements['min-wall'], $('#step'),
+                  ...document.querySelectorAll('[name^="place-"]')];
+  for (const input of fields) {
+    if (!input.value.trim()) continue;
+    input.value = input.value.split('..').map(convert).join('..');
+  }
+}
+form.elements.units.dataset.previous = form.elements.units.value || 'm';
+// On the select's input, before the form reads it.
+form.elements.units.addEventListener('input', () => {
+  const units = form.elements.units;
+  if ((units.dataset.previous || 'm') === (units.value || 'm')) return;
+  convertLengths(units.dataset.previous || 'm', units.value || 'm');
+  units.dataset.previous = units.value || 'm';
+});
 
 form.addEventListener('input', changed);
 form.addEventListener('change', changed);
@@ -606,6 +637,7 @@ $('#load-room').addEventListener('change', (event) => offer(async () => {
   // The page's own settings of the plot and the map stay as they are.
   const kept = entries.filter((e) => ['smooth', 'modes', 'metric', 'map-step', 'min-wall'].includes(e.key));
   fillForm(form, [...loaded, ...kept], makeRow);
+  form.elements.units.dataset.previous = form.elements.units.value || 'm';
   changed();
   page.loadedFile = file.name;
 }));
@@ -771,7 +803,13 @@ function applyPlacement(index, seatHeight) {
     seat = makeRow('seat');
     $('#seat-list').append(seat);
   }
-  [formatLength(room[0] / 2, unit), p.text.seat, seatHeight].forEach((t, i) => (seat.querySelector(`[data-part="${i}"]`).value = t));
+  let height = seatHeight;
+  try {
+    height = formatLength(parseLength(seatHeight, unit), unit);
+  } catch {
+    // Kept as typed, for the engine to judge.
+  }
+  [formatLength(room[0] / 2, unit), p.text.seat, height].forEach((t, i) => (seat.querySelector(`[data-part="${i}"]`).value = t));
   placeResults = [];
   changed();
 }
