@@ -18,8 +18,13 @@ export class EngineWorker {
   start() {
     this.worker = new Worker(this.url);
     this.worker.onmessage = (event) => this.answer(event.data);
+    this.broken = false;
+    // A worker that failed (its script not loaded, an error it did not
+    // catch) answers nothing more: what waits fails, and the next request
+    // starts a fresh worker.
     this.worker.onerror = (event) => {
       event.preventDefault();
+      this.broken = true;
       this.failAll(new Error(`the room engine failed: ${event.message || 'it could not be loaded'}`));
     };
   }
@@ -44,6 +49,10 @@ export class EngineWorker {
   // One command: resolves to the worker's answer {exitCode, stdout, stderr,
   // files, ...}; rejects if the worker fails or is cancelled.
   run(command, args, { files, onProgress } = {}) {
+    if (this.broken) {
+      this.worker.terminate();
+      this.start();
+    }
     const id = this.nextId++;
     return new Promise((resolve, reject) => {
       this.waiting.set(id, { resolve, reject, onProgress });

@@ -94,7 +94,9 @@ function drawn(answer, args, tag) {
 function drawFailed(error) {
   page.draws++;
   page.drawing = !drawing.idle;
-  if (!error.cancelled) showEngineError(error.message);
+  if (error.cancelled) return;
+  showEngineError(error.message);
+  if (!plot) $('#order-drawn').textContent = 'Nothing drawn: the engine did not answer';
 }
 
 // The live region says what is wrong with the address as it was loaded and
