@@ -234,7 +234,9 @@ function showPlan() {
   const pad = 0.5 * v.scale;
   const boxes = [{ x0: v.left - pad, y0: v.top - pad, x1: v.left + room[0] * v.scale + pad, y1: v.top + room[1] * v.scale + pad }];
   if (sv) boxes.push({ x0: sv.left - pad, y0: sv.top - pad, x1: sv.left + room[0] * sv.scale + pad, y1: sv.top + room[2] * sv.scale + pad });
-  const keep = (s) => !((s.role === 'Source' || s.role === 'Seat') && boxes.some((b) => inside(centreOf(s), b)));
+  // (Over the seat map only the seats move: its speakers stay drawn.)
+  const replaced = (role) => role === 'Seat' || (role === 'Source' && !showingMap);
+  const keep = (s) => !(replaced(s.role) && boxes.some((b) => inside(centreOf(s), b)));
   // The picture's margins are left out, so the room shows as large as the
   // panel allows.
   const box = extentOf(d, 0.02 * d.width);
