@@ -186,6 +186,14 @@ try {
   check(png.subarray(1, 4).toString() === 'PNG' && png.readUInt32BE(16) === Math.round(plotSize[0]) &&
         png.readUInt32BE(20) === Math.round(plotSize[1]), `the plot downloads as a PNG of its size, ${plotSize.join('x')}`);
 
+  // Every field has a label, every handle says what it is.
+  const unlabelled = await page.evaluate(() => [
+    ...[...document.querySelectorAll('input, select')].filter((e) => !(e.labels && e.labels.length) && !e.getAttribute('aria-label'))
+      .map((e) => e.name || e.id || e.outerHTML.slice(0, 60)),
+    ...[...document.querySelectorAll('#plan .handle')].filter((e) => !/ at .* from the left wall/.test(e.getAttribute('aria-label') || ''))
+      .map((e) => `handle ${e.dataset.kind}`)]);
+  check(unlabelled.length === 0, 'every field has a label and every handle names itself and its place', unlabelled.join('\n'));
+
   // ---- Dragging the pair's left speaker with the mouse.
   const scale = await planScale();
   const left = '#plan .handle[data-kind="pair"][data-side="-1"][data-where="above"]';
