@@ -153,11 +153,14 @@ try {
   });
 
   // ---- An address opens its room.
-  const start = '#size=5.2,6.4,2.7&absorption=floor=carpet&pair=0.9,2.4,0.95&seat=2.6,3.9,1.1';
+  // A room whose automatic order (30) stays cheap for the native program
+  // under the sanitizers; the floor a material whose absorption changes
+  // over the band.
+  const start = '#size=5.2,6.4,2.7&absorption=walls=0.4,floor=plywood,ceiling=0.35&pair=0.9,2.4,0.95&seat=2.6,3.9,1.1';
   await page.goto(`${origin}room.html${start}`, { waitUntil: 'load', timeout: DEADLINE_MS });
   await settled();
   check(await field('[name="size-0"]') === '5.2' && await field('[name="size-2"]') === '2.7' &&
-        await field('[name="absorption-floor"]') === 'carpet' &&
+        await field('[name="absorption-floor"]') === 'plywood' && await field('[name="absorption-left"]') === '0.4' &&
         await field('#source-list .item[data-kind="pair"] [data-part="1"]') === '2.4' &&
         await field('#seat-list .item [data-part="1"]') === '3.9',
         'the address fills the fields');
