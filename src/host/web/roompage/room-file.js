@@ -142,6 +142,14 @@ const listOf = (v) => (Array.isArray(v) ? v.map(textOf).join(',') : textOf(v));
 
 const kBoundaries = ['left', 'right', 'front', 'back', 'floor', 'ceiling'];
 
+const kKnown = ['units', 'size', 'absorption', 'band', 'points-per-octave', 'order', 'speed-of-sound', 'pair', 'speakers',
+                'subs', 'crossover', 'mains-rolloff', 'sub-rolloff', 'seats'];
+
+// The keys of a room file the page has no field for.
+export function roomFileUnknownKeys(text) {
+  return Object.keys(parseRoomToml(text)).filter((k) => !kKnown.includes(k));
+}
+
 // The room file as the page's entries, in the page's order of keys.
 export function roomFileEntries(text) {
   const file = parseRoomToml(text);

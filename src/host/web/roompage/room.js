@@ -5,7 +5,7 @@
 import { formatAddress, parseAddress, toArgs } from './room-address.js';
 import { drawOnCanvas, extentOf, normalise, shapesSvg, textsOf, toSvgDocument } from './room-drawing.js';
 import { EngineWorker, LiveDrawing } from './room-engine-client.js';
-import { roomFileEntries } from './room-file.js';
+import { roomFileEntries, roomFileUnknownKeys } from './room-file.js';
 import { fillForm, readForm } from './room-form.js';
 import { formatLength, kResolution_m, kUnits, parseLength } from './room-lengths.js';
 
@@ -637,12 +637,16 @@ $('#load-room').addEventListener('change', (event) => offer(async () => {
   // writes it again in the one form the page reads.
   const answer = await live.run('room', ['--room-file', file.name, '--save', 'checked.toml'], { files: { [file.name]: bytes } });
   if (answer.exitCode !== 0) throw new Error(answer.stderr.trim() || `the engine could not read ${file.name}`);
-  const loaded = roomFileEntries(new TextDecoder().decode(answer.files['checked.toml']));
+  const checked = new TextDecoder().decode(answer.files['checked.toml']);
+  const loaded = roomFileEntries(checked);
+  const unknown = roomFileUnknownKeys(checked);
   // The page's own settings of the plot and the map stay as they are.
   const kept = entries.filter((e) => ['smooth', 'modes', 'metric', 'map-step', 'min-wall'].includes(e.key));
   fillForm(form, [...loaded, ...kept], makeRow);
   form.elements.units.dataset.previous = form.elements.units.value || 'm';
   changed();
+  if (unknown.length)
+    fileError(`${file.name}: the page has no field for ${unknown.join(', ')}; the rest is loaded`);
   page.loadedFile = file.name;
 }));
 
