@@ -38,8 +38,10 @@ struct LatticeImage {
     uint16_t order = 0;
 };
 
-// The orders above this are refused: the images grow as the cube of the order.
-inline constexpr int kMaxImageOrder = 60;
+// The highest order the exact sum takes, the model's own highest: the images
+// grow as the cube of the order, and the limit of terms one command may ask
+// (room/RoomLimits.h) bounds the work of any order below it.
+inline constexpr int kMaxImageOrder = 300;
 static_assert(kMaxImageOrder <= UINT16_MAX / 2, "an axis image's reflection counts and index must fit 16 bits");
 
 // The images of order up to maxOrder. They are not stored one by one (order

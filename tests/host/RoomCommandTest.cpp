@@ -108,7 +108,7 @@ TEST(RoomCommand, RefusesWhatCannotBeAValidRoomWithExitCode2) {
         {base + "--speaker 1,1,1 --seat 2,2,1 --absorption floor=velvet", "known material"},
         {base + "--speaker 1,1,1 --seat 2,2,1 --absorption roof=0.2", "no boundary is named"},
         {base + "--speaker 1,1,1 --seat 2,2,1 --order 301", "choose auto or 0 to 300"},
-        {base + "--speaker 1,1,1 --seat 2,2,1 --order 61 --exact", "the exact sum takes 0 to 60"},
+        {base + "--speaker 1,1,1 --seat 2,2,1 --order 301 --exact", "choose auto or 0 to 300"},
         {base + "--speaker 1,1,1 --seat 2,2,1 --order many", "--order many: choose auto"},
         {base + "--speaker 1,1,1 --seat 2,2,1 --band 100..101", "fewer than two frequencies"},
         {base + "--speaker 1,1,1 --seat 2,2,1 --band 300..20", "fewer than two frequencies"},

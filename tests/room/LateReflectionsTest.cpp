@@ -87,6 +87,12 @@ TEST(LateReflections, TheImpulseResponseGivesTheExactSumOfTheSameImages) {
         {"furnished, wide band", {4.3, 5.9, 2.6}, furnished(), {0.7, 0.4, 1.2}, {3.1, 4.4, 1.0}, 30, 1000, 26},
         {"carpeted floor", {4.0, 5.5, 2.5}, carpetFloor(), {0.75, 1.0, 0.8}, {2.0, 2.8, 1.0}, 20, 300, 40},
         {"draped back wall", {4.6, 6.1, 2.4}, drapedBack(), {1.2, 0.8, 1.0}, {2.3, 4.1, 1.2}, 40, 600, 36},
+#ifdef NDEBUG
+        // Orders the automatic rule chooses, the exact sum summing a million
+        // images and more (the sanitizers' build is many times slower).
+        {"carpeted floor, order 90", {4.0, 5.5, 2.5}, carpetFloor(), {0.75, 1.0, 0.8}, {2.0, 2.8, 1.0}, 20, 300, 90},
+        {"furnished, order 110", {5.2, 6.4, 2.7}, furnished(), {1.4, 0.9, 0.95}, {2.6, 3.9, 1.1}, 20, 200, 110},
+#endif
     };
     for (const LateCase& c : cases) {
         const double worst = worstDifference_db(c, std::getenv("LATE_PRINT") != nullptr);

@@ -124,7 +124,10 @@ TEST(RoomSetupReader, ARoomWithoutSpeakersOrSeatsIsCheckedAndRefusedOnlyToComput
     setup.speakers.clear();
     setup.order = 301;
     EXPECT_NE(refusal([&] { checkRoomSetup(setup); }).find("choose auto or 0 to 300"), std::string::npos);
-    setup.order = 61;
+    setup.order = 301;
     setup.exact = true;
-    EXPECT_NE(refusal([&] { checkRoomSetup(setup); }).find("the exact sum takes 0 to 60"), std::string::npos);
+    EXPECT_NE(refusal([&] { checkRoomSetup(setup); }).find("choose auto or 0 to 300"), std::string::npos);
+    // The exact sum takes every order the model does.
+    setup.order = 300;
+    EXPECT_EQ(refusal([&] { checkRoomSetup(setup); }), "(taken)");
 }

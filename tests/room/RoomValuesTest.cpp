@@ -127,7 +127,7 @@ TEST(RoomCheck, RefusesWhatCannotBeComputed) {
         {"absorption above 1", [](RoomSpec& s) { s.absorption[3][2] = 1.01; }, "outside 0 to 1"},
         {"absorption below 0", [](RoomSpec& s) { s.absorption[0] = flatAbsorption(-0.1); }, "outside 0 to 1"},
         {"order too high", [](RoomSpec& s) { s.order = kMaxOrder + 1; }, "order"},
-        {"exact order too high", [](RoomSpec& s) { s.exact = true, s.order = kMaxImageOrder + 1; }, "exact"},
+        {"exact order too high", [](RoomSpec& s) { s.exact = true, s.order = kMaxImageOrder + 1; }, "order"},
         {"negative order", [](RoomSpec& s) { s.order = -1; }, "order"},
         {"one frequency", [](RoomSpec& s) { s.frequencies_hz.resize(1); }, "fewer than two"},
         {"no seat", [](RoomSpec& s) { s.seats.clear(); }, "no seat"},
