@@ -253,6 +253,8 @@ def measure(build, quick, parts, pairs, baseline=None):
                                + [f"BM_ImagePressureSumForm/{form}" for form in forms_of(binary)]}
             r["room_reference"] = pairs.ratio(own("BM_ImagePressureSum/real_time"),
                                               own("BM_ImagePressureSumReference/real_time"), terms)
+            r["late"] = pairs.ratio(own("BM_LateReflections/real_time"), own("BM_LateReflectionsExact/real_time"),
+                                    per_second("images_per_s"))
         elif part == "place":
             r["mirror"] = pairs.ratio(own("BM_RoomPlaceOneCore/real_time"),
                                       own("BM_RoomPlaceOneCoreSidesUnlike/real_time"), per_second("items_per_second"))
@@ -375,6 +377,10 @@ def room_part(new, run):
     lines.append("")
     lines.append(f"The sums against the same sums as written (`BM_ImagePressureSum` against "
                  f"`BM_ImagePressureSumReference`): {shown(new['room_reference'], 1)}.")
+    lines.append("")
+    lines.append(f"The late reflections of the `place` example's room at its order 162, one speaker at one seat: through "
+                 f"the impulse response against the same images summed term by term (`BM_LateReflections` against "
+                 f"`BM_LateReflectionsExact`, images a second): {shown(new['late'], 1)}.")
     return "\n".join(lines)
 
 

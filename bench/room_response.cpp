@@ -3,8 +3,10 @@
 // frequency) per second; the exact sum in each form the processor has and as
 // written (a cosine and a sine of the C library for every term); and the
 // machine's vector limit, a loop of as many sines and cosines in the vector
-// form the sum uses, nothing else. bench/report.py runs them two at a time on
-// two cores and writes the ratios.
+// form the sum uses, nothing else; and the late reflections of a converged
+// room through their impulse response against the same images summed term by
+// term. bench/report.py runs them two at a time on two cores and writes the
+// ratios.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "room/ImageSum.h"
+#include "room/RoomLimits.h"
 #include "room/RoomResponse.h"
 
 using namespace muravel::room;
@@ -114,6 +117,39 @@ const int kForms = [] {
             ->UseRealTime();
     return 0;
 }();
+
+// The late reflections of the README's `place` example: one speaker at one
+// seat in its carpeted room at the order the search chose there (162, 5.8
+// million images), through the impulse response, and the same images summed
+// term by term (--exact), in images a second.
+RoomSpec lateRoom(bool exact) {
+    RoomSpec spec;
+    spec.size = {4.0, 5.5, 2.5};
+    spec.speakers = {{0.75, 1.0, 0.8}};
+    spec.seats = {{2.0, 2.8, 1.0}};
+    spec.absorption.fill(flatAbsorption(0.1));
+    spec.absorption[size_t(Boundary::Floor)] = findMaterial("carpet")->absorption;
+    spec.order = 162;
+    spec.exact = exact;
+    spec.frequencies_hz = bandFrequencies(kDefaultBandLow_hz, kDefaultBandHigh_hz, kDefaultPointsPerOctave);
+    return spec;
+}
+
+void lateResponse(benchmark::State& state, bool exact) {
+    const RoomSpec spec = lateRoom(exact);
+    for (auto _ : state) {
+        RoomResponse r = computeRoomResponse(spec, {}, 1);
+        benchmark::DoNotOptimize(r.level_db.data());
+    }
+    state.counters["images_per_s"] =
+        benchmark::Counter(double(imageCount(spec.order)) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_LateReflections(benchmark::State& state) { lateResponse(state, false); }
+BENCHMARK(BM_LateReflections)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LateReflectionsExact(benchmark::State& state) { lateResponse(state, true); }
+BENCHMARK(BM_LateReflectionsExact)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The machine's limit: a sine and cosine of as many phases, in the vector
 // form the sum uses (the first the processor has), summed so none is

@@ -49,9 +49,11 @@ int lateLimitOf(const RoomSpec& spec) {
     return std::min(kMaxOrder, lateOrderLimit(spec.size, spec.absorption, spec.frequencies_hz, spec.speedOfSound_mps));
 }
 
-// The late images' taps at every node, and one transform of the impulse
-// response at every frequency's nodes, for orders above kEarlyOrder up to
-// `order`.
+// The late images' taps at each node their group's buffer holds, each
+// group's buffer added into the band responses (at most one group per axis
+// image of the group axis, each over the whole response at every node), and
+// one transform of the impulse response at every frequency's nodes, for
+// orders above kEarlyOrder up to `order`.
 struct LateTerms {
     double scatter = 0.0;
     double transform = 0.0;
@@ -60,7 +62,8 @@ struct LateTerms {
 LateTerms lateTermsOf(const RoomSpec& spec, int order) {
     const LateModel late = makeLateModel(spec.size, spec.absorption, spec.frequencies_hz, spec.speedOfSound_mps, order);
     LateTerms terms;
-    terms.scatter = double(imageCount(order) - imageCount(kEarlyOrder)) * double(kTaps) * double(late.nodes());
+    terms.scatter = double(imageCount(order) - imageCount(kEarlyOrder)) * double(kTaps) * double(late.groupNodes) +
+                    double(late.axisImages.size()) * double(late.length) * double(late.nodes());
     for (size_t count : late.nodeCount) terms.transform += double(count) * double(late.length);
     return terms;
 }

@@ -39,7 +39,8 @@ int64_t imageCount(int order);
 // The terms one response of the spec sums at its order, per speaker and seat:
 // each image of the exact sum at each frequency; beyond kEarlyOrder, where the
 // late reflections go through their impulse response, each late image's taps
-// at each node and the impulse response's transform at each frequency.
+// at each node of its group's buffer, each group's buffer added into the band
+// responses and the impulse response's transform at each frequency.
 double responseTerms(const RoomSpec& spec);
 
 // The highest order the automatic order may come to in the spec's room and
