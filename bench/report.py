@@ -14,7 +14,8 @@ given as ratios, since the machine may be shared and absolute times age:
             uses) and against the sum as written, one C library sine and
             cosine a term
   place     the whole-room search, the side walls alike (one speaker's sums
-            serve both) against unlike, threads against one thread
+            serve both) against unlike, threads against one thread; the
+            subwoofer search's trial of a setting against one image sum
   terminal  key 7 to the last byte of the graph's picture for each picture
             method, as a share of a display frame and against characters
 
@@ -258,6 +259,8 @@ def measure(build, quick, parts, pairs, baseline=None):
         elif part == "place":
             r["mirror"] = pairs.ratio(own("BM_RoomPlaceOneCore/real_time"),
                                       own("BM_RoomPlaceOneCoreSidesUnlike/real_time"), per_second("items_per_second"))
+            r["sub_trial"] = pairs.ratio(own("BM_SubTrial/real_time"), own("BM_SubImageSum/real_time"),
+                                         per_second("items_per_second"))
         elif part == "terminal":
             # Times: the text's speed against the picture's.
             r["against_text"] = {case: pairs.ratio(own("BM_Key7ToPicture/text/manual_time"),
@@ -391,6 +394,10 @@ def place_part(new, run):
     lines = [load_line(run), "",
              f"The side walls alike against unlike, one thread (`BM_RoomPlaceOneCore` against "
              f"`BM_RoomPlaceOneCoreSidesUnlike`, placements a second): {shown(new['mirror'])}.", "",
+             f"The subwoofer search's trial of a setting against one image sum of the same room, one thread "
+             f"(`BM_SubTrial`, two subwoofers at three seats from the table of the positions' sums, against "
+             f"`BM_SubImageSum`, one source at one seat at order 100; trials and sums a second): "
+             f"{shown(new['sub_trial'], 0)}.", "",
              "| threads | speed-up over 1 thread | of linear |", "|---|---|---|"]
     for threads, placements in scaling:
         lines.append(f"| {threads} | {placements / one:.2f} | {100 * placements / one / threads:.0f}% |")
