@@ -89,7 +89,7 @@ TEST(PlaceSubs, TheSettingsChosenScoreInTheRoomAsPrinted) {
     // levels give the score the search printed, to the last bit.
     const double after = seatsScoreOfRoom(commandAfter(table.output, "The best, as set: "));
     EXPECT_EQ(after, std::stod(rows[0].at("score")));
-    const double before = seatsScoreOfRoom(commandAfter(table.output, "The same subwoofers at 0 dB, 0 ms: "));
+    const double before = seatsScoreOfRoom(commandAfter(table.output, "The same subwoofers at 0 dB, 0 ms, normal polarity: "));
     EXPECT_EQ(before, std::stod(rows[0].at("score_before")));
     EXPECT_LT(after, before);
     // Ranked best first, each setting in its range.

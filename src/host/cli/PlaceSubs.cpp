@@ -36,6 +36,12 @@ std::string layoutWords(room::SubLayout layout) {
     return "";
 }
 
+// "sealed, -3 dB at 45 Hz (Q 0.707)", "ported, -3 dB at 25 Hz".
+std::string rollOffWords(const room::RollOff& r) {
+    if (r.kind == room::RollOff::Kind::Ported) return "ported, -3 dB at " + numbers::shortest(r.f3_hz) + " Hz";
+    return "sealed, -3 dB at " + numbers::shortest(r.f3_hz) + " Hz (Q " + fixed(r.q, 3) + ")";
+}
+
 // What a score means, for the table's heading.
 std::string metricMeaning(room::PlaceMetric metric) {
     switch (metric) {
@@ -166,8 +172,8 @@ void writeSubsTable(std::ostream& out, const PlaceCommandOptions& o, const Place
         << " ms and polarity chosen (the first subwoofer's polarity normal)";
     const room::RoomSetup& r = subs.room;
     if (r.crossover_hz) out << "; crossed over at " << numbers::shortest(*r.crossover_hz) << " Hz";
-    if (r.mainsRollOff) out << "; the mains' low end " << room::rollOffText(*r.mainsRollOff);
-    if (r.subRollOff) out << "; the subwoofers' " << room::rollOffText(*r.subRollOff);
+    if (r.mainsRollOff) out << "; the pair's low end " << rollOffWords(*r.mainsRollOff);
+    if (r.subRollOff) out << "; the subwoofers' " << rollOffWords(*r.subRollOff);
     out << "\n";
     const double seconds = std::chrono::duration<double>(summary.elapsed).count();
     out << "Searched in " << fixed(seconds, 1) << " s on " << summary.threads
@@ -198,8 +204,21 @@ void writeSubsTable(std::ostream& out, const PlaceCommandOptions& o, const Place
     writeColumns(out, columns);
     if (shown == 0) return;
     const room::ScoredSubs& first = summary.scored[summary.ranking[0]];
+    // A setting at the end of its range may do better beyond it.
+    bool edge = false;
+    for (size_t j = 0; j < first.settings.size(); ++j) {
+        const room::SubTuning& t = first.settings[j];
+        const char* at = t.gain_db <= room::kSubGainLow_db     ? "gain at its lowest, -10 dB"
+                         : t.gain_db >= room::kSubGainHigh_db  ? "gain at its highest, +6 dB"
+                         : t.delay_ms >= room::kSubDelayHigh_ms ? "delay at its longest, 20 ms"
+                                                                : nullptr;
+        if (!at) continue;
+        out << (edge ? "" : "\n") << "The best has subwoofer " << j + 1 << "'s " << at
+            << ": a setting beyond the range may score better\n";
+        edge = true;
+    }
     out << "\nThe best, as set: " << subRoomCommandOf(o, setup, best, table, first, true) << " --plot subs-best.png\n";
-    out << "The same subwoofers at 0 dB, 0 ms: " << subRoomCommandOf(o, setup, best, table, first, false)
+    out << "The same subwoofers at 0 dB, 0 ms, normal polarity: " << subRoomCommandOf(o, setup, best, table, first, false)
         << " --plot subs-before.png\n";
 }
 
