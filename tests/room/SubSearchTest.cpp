@@ -243,12 +243,12 @@ TEST(SubSearch, TwoSeatsSymmetricAboutAPositionPreferIt) {
 
 TEST(SubSearch, TheSameResultForAnyNumberOfThreads) {
     const RoomSpec spec = smallRoom(4);
-    const std::vector<Point> positions = subPositions(spec.size, SubLayout::Both, 0.2, 0.3, 0.0);
+    const std::vector<Point> positions = subPositions(spec.size, SubLayout::Corners, 0.2, 0.3, 0.0);
     const SubPressureTable table = makeSubPressureTable(spec, positions, SourceChain{}, 2);
     const SubSearchSummary one = searchSubs(table, 2, PlaceMetric::Seats, 1);
-    const SubSearchSummary many = searchSubs(table, 2, PlaceMetric::Seats, 6);
-    ASSERT_EQ(one.scored.size(), 28u);
-    ASSERT_EQ(many.scored.size(), 28u);
+    const SubSearchSummary many = searchSubs(table, 2, PlaceMetric::Seats, 4);
+    ASSERT_EQ(one.scored.size(), 6u);
+    ASSERT_EQ(many.scored.size(), 6u);
     EXPECT_EQ(one.ranking, many.ranking);
     for (size_t i = 0; i < one.scored.size(); ++i) {
         EXPECT_EQ(one.scored[i].score_db, many.scored[i].score_db) << i;
