@@ -197,7 +197,7 @@ void writeSubsTable(std::ostream& out, const PlaceCommandOptions& o, const Place
             cells.push_back(room::tapeLength(p.y_m, setup.unit));
             cells.push_back(fixed(s.settings[j].gain_db, 2));
             cells.push_back(fixed(s.settings[j].delay_ms, 2));
-            cells.push_back(s.settings[j].invert ? "inverted" : "normal");
+            cells.emplace_back(s.settings[j].invert ? "inverted" : "normal");
         }
         for (size_t i = 0; i < columns.size(); ++i) columns[i].cells.push_back(cells[i]);
     }
@@ -295,11 +295,11 @@ void checkSubTerms(const PlaceSetup& setup) {
     }
 }
 
-void runPlaceSubs(const PlaceCommandOptions& o, const PlaceSetup& setup, const room::ScoredPlacement& scored,
+void runPlaceSubs(const PlaceCommandOptions& o, const PlaceSetup& setup, const room::ScoredPlacement& best,
                   std::ostream& out, std::ostream& err, bool progressOnErr, unsigned jobs, size_t top, bool topGiven) {
     const PlaceSubs& subs = *setup.subs;
-    const room::PairPlacement& best = scored.placement;
-    const SubRoom sub = subRoomOf(setup, best);
+    const room::PairPlacement& placement = best.placement;
+    const SubRoom sub = subRoomOf(setup, placement);
     room::SubPressureTable table;
     {
         ProgressBar bar(err, progressOnErr, "summing the subwoofers' positions");
@@ -322,7 +322,7 @@ void runPlaceSubs(const PlaceCommandOptions& o, const PlaceSetup& setup, const r
     } else {
         for (size_t i = 0; i < summary.scored.size(); ++i) rows.push_back(i);
     }
-    const int64_t bestIndex = scored.index;
+    const int64_t bestIndex = best.index;
     if (o.csvPath) {
         auto write = [&](std::ostream& csv) { writeSubsCsv(csv, setup, bestIndex, table, summary, rows); };
         if (*o.csvPath == "-") {
@@ -331,7 +331,7 @@ void runPlaceSubs(const PlaceCommandOptions& o, const PlaceSetup& setup, const r
         }
         writeOutputFile(*o.csvPath, write);
     }
-    writeSubsTable(out, o, setup, best, table, summary, top);
+    writeSubsTable(out, o, setup, placement, table, summary, top);
 }
 
 } // namespace muravel::host
