@@ -49,7 +49,7 @@ struct OptDeleter {
 } // namespace
 
 double subTrialsAtMost(size_t subs) {
-    const double patterns = std::ldexp(1.0, int(subs > 0 ? subs - 1 : 0));
+    const double patterns = std::ldexp(1.0, int(subs));
     return patterns * double(kSubStarts) * double(kSubEvaluationsPerVariable * 2 * subs + 1);
 }
 
@@ -75,9 +75,12 @@ SubChoice optimiseSubs(SubTrial& trial, const size_t* position, size_t subs, Pla
     SubChoice best;
     best.score_db = std::numeric_limits<double>::infinity();
     std::vector<double> x(n);
-    const size_t patterns = size_t(1) << (subs > 0 ? subs - 1 : 0);
+    // Every pattern, the first subwoofer's polarity too: the mains play in
+    // the subwoofers' band as well (crossed over, they still overlap), so the
+    // subwoofers' polarity against theirs matters, not only against each other.
+    const size_t patterns = size_t(1) << subs;
     for (size_t pattern = 0; pattern < patterns; ++pattern) {
-        for (size_t i = 0; i < subs; ++i) settings[i].invert = i > 0 && ((pattern >> (i - 1)) & 1u) != 0;
+        for (size_t i = 0; i < subs; ++i) settings[i].invert = ((pattern >> i) & 1u) != 0;
         for (size_t start = 0; start < kSubStarts; ++start) {
             for (size_t i = 0; i < subs; ++i) {
                 x[i] = 0.0;

@@ -32,9 +32,9 @@ struct SubChoice {
 
 // The gains (kSubGainLow_db..kSubGainHigh_db) and delays (0..kSubDelayHigh_ms)
 // of `subs` subwoofers at the table's positions[position[i]] that give the
-// lowest score by the metric, with each polarity pattern tried: the first
-// subwoofer's polarity stays normal (only the others' relative to it are
-// enumerated), and for each pattern NLopt's BOBYQA, a derivative-free local
+// lowest score by the metric, with each of the 2^subs polarity patterns tried
+// (the mains play in the band too, so no subwoofer's polarity is fixed), and
+// for each pattern NLopt's BOBYQA, a derivative-free local
 // optimiser within bounds, runs from each of kSubStarts starts; each run's
 // settings are rounded to the steps of kSubSettingSteps and scored there.
 // The lowest score found wins, an earlier pattern and start on a tie. Deterministic: the

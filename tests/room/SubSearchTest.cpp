@@ -190,8 +190,9 @@ TEST(SubSearch, TheOptimiserFindsTheKnownBest) {
     }
     // Inverting one subwoofer: the second's pressure is the negative of a
     // shape that, added to the first's, is flat (1 + h and -(1 - h)); at
-    // normal polarity the two leave 2h, which is not. Inverted at equal gains
-    // and delays they give 2, flat at every frequency.
+    // normal polarity the two leave 2h, which is not. One of them inverted
+    // (with no mains, either) at equal gains and delays they give 2, flat at
+    // every frequency.
     {
         const auto h = [](double f) { return 0.5 * delayed(f, 3.0) * (1.0 + 0.6 * delayed(f, 7.0)); };
         const SubPressureTable t = handTable(
@@ -200,12 +201,12 @@ TEST(SubSearch, TheOptimiserFindsTheKnownBest) {
         SubTrial trial(t);
         const size_t both[] = {0, 1};
         const SubChoice c = optimiseSubs(trial, both, 2, PlaceMetric::Seats);
-        EXPECT_TRUE(c.settings[1].invert);
+        EXPECT_NE(c.settings[0].invert, c.settings[1].invert);
         EXPECT_LT(c.score_db, 0.005);
         EXPECT_NEAR(c.settings[0].gain_db, c.settings[1].gain_db, 0.015);
         EXPECT_NEAR(c.settings[0].delay_ms, c.settings[1].delay_ms, 0.005);
         SubTuning normal[2] = {c.settings[0], c.settings[1]};
-        normal[1].invert = false;
+        normal[1].invert = normal[0].invert;
         EXPECT_GT(trial.score(both, normal, 2, PlaceMetric::Seats), 1.0);
     }
     // A gain: the mains alone comb-filter (a 5 ms echo at half strength) and
@@ -222,6 +223,20 @@ TEST(SubSearch, TheOptimiserFindsTheKnownBest) {
         EXPECT_LT(c.score_db, 1e-4);
         EXPECT_NEAR(c.settings[0].gain_db, 0.0, 0.005);
         EXPECT_NEAR(c.settings[0].delay_ms, 0.0, 0.005);
+    }
+    // The polarity against the mains: the same echo with the subwoofer's
+    // pressure not inverted; only the subwoofer inverted cancels it, so even a
+    // lone subwoofer's polarity is chosen.
+    {
+        const SubPressureTable t = handTable(
+            1, 1, [](size_t, double f) { return 1.0 + 0.5 * delayed(f, 5.0); },
+            [](size_t, size_t, double f) { return 0.5 * delayed(f, 5.0); });
+        SubTrial trial(t);
+        const size_t one[] = {0};
+        const SubChoice c = optimiseSubs(trial, one, 1, PlaceMetric::StdDev);
+        EXPECT_TRUE(c.settings[0].invert);
+        EXPECT_LT(c.score_db, 1e-4);
+        EXPECT_NEAR(c.settings[0].gain_db, 0.0, 0.005);
     }
 }
 

@@ -169,7 +169,7 @@ void writeSubsTable(std::ostream& out, const PlaceCommandOptions& o, const Place
         << ": " << metricMeaning(setup.metric) << ", in dB\n";
     out << "Each subwoofer's gain " << numbers::shortest(room::kSubGainLow_db) << " to +"
         << numbers::shortest(room::kSubGainHigh_db) << " dB, delay 0 to " << numbers::shortest(room::kSubDelayHigh_ms)
-        << " ms and polarity chosen (the first subwoofer's polarity normal)";
+        << " ms and polarity chosen";
     const room::RoomSetup& r = subs.room;
     if (r.crossover_hz) out << "; crossed over at " << numbers::shortest(*r.crossover_hz) << " Hz";
     if (r.mainsRollOff) out << "; the pair's low end " << rollOffWords(*r.mainsRollOff);
