@@ -7,6 +7,8 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "room/BesselI0.h"
+
 namespace muravel::room {
 
 namespace {
@@ -29,7 +31,7 @@ struct TapTable {
     alignas(64) std::array<double, size_t(kTableSteps) * 2 * kTaps> rows{};
 
     TapTable() : w(size_t(kTableSteps + 1) * kTaps) {
-        const double norm = std::cyl_bessel_i(0.0, kKaiserBeta);
+        const double norm = besselI0(kKaiserBeta);
         for (int i = 0; i <= kTableSteps; ++i) {
             const double frac = double(i) / kTableSteps;
             for (int k = 0; k < kTaps; ++k)
@@ -47,7 +49,7 @@ struct TapTable {
         if (std::fabs(x) >= half) return 0.0;
         const double sinc = x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
         const double q = x / half;
-        return sinc * std::cyl_bessel_i(0.0, kKaiserBeta * std::sqrt(1.0 - q * q)) / norm;
+        return sinc * besselI0(kKaiserBeta * std::sqrt(1.0 - q * q)) / norm;
     }
 };
 
@@ -95,7 +97,7 @@ void addTaps(double* __restrict out, const double* __restrict w, const double* _
 } // namespace
 
 double lateTapWeight(double x) {
-    return TapTable::weightAt(x, std::cyl_bessel_i(0.0, kKaiserBeta));
+    return TapTable::weightAt(x, besselI0(kKaiserBeta));
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "numbers/RoundTripText.h"
+
 namespace muravel::room {
 
 namespace {
@@ -32,9 +34,16 @@ std::optional<double> leadingNumber(std::string_view text, size_t& used) {
     // decimals are lengths, so the first character must start one.
     if (!startsANumber(text)) return std::nullopt;
     double value = 0.0;
+#if defined(__EMSCRIPTEN__)
+    // The web build's C++ library reads no reals with from_chars.
+    const size_t taken = numbers::readLeadingReal(text, value);
+    if (taken == 0 || !std::isfinite(value)) return std::nullopt;
+    used = taken;
+#else
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (ec != std::errc() || !std::isfinite(value)) return std::nullopt;
     used = size_t(end - text.data());
+#endif
     return value;
 }
 
