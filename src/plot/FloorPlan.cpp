@@ -268,12 +268,8 @@ double planAngle_deg(const room::Point& a, const room::Point& b, const room::Poi
     return std::fabs(std::atan2(ax * by - ay * bx, ax * bx + ay * by)) * 180.0 / std::numbers::pi;
 }
 
-Drawing layoutFloorPlan(const FloorPlan& plan, double width, double height, TextWidth measure) {
-    (void)measure;
+FloorPlanViews floorPlanViews(const FloorPlan& plan, double width, double height) {
     const Sizes s = sizesOf(width, height);
-    Drawing d;
-    d.width = width;
-    d.height = height;
     const double X = plan.size.x_m, Y = plan.size.y_m, Z = plan.size.z_m;
     const double titleBottom = s.pad + s.title * 1.4;
     const Margins m = viewMargins(s);
@@ -283,15 +279,31 @@ Drawing layoutFloorPlan(const FloorPlan& plan, double width, double height, Text
                                   (height - titleBottom - m.top - m.bottom - caption) / std::max(Y, Z));
     const double usedWidth = 2.0 * (m.left + m.right + X * scale) + gap;
     const double left = std::max(0.0, (width - usedWidth) / 2.0);
-    d.add(Role::Title, text({left + m.left, s.pad}, plan.title, s.title, kInk, HAlign::Left, VAlign::Top, 0.0, true));
+    FloorPlanViews views;
+    views.above = PlanView{left + m.left, titleBottom + m.top, scale};
+    views.behind = PlanView{views.above.left + X * scale + m.right + gap + m.left, views.above.top, scale};
+    return views;
+}
 
-    const PlanView above{left + m.left, titleBottom + m.top, scale};
+Drawing layoutFloorPlan(const FloorPlan& plan, double width, double height, TextWidth measure) {
+    (void)measure;
+    const Sizes s = sizesOf(width, height);
+    Drawing d;
+    d.width = width;
+    d.height = height;
+    const double X = plan.size.x_m, Y = plan.size.y_m, Z = plan.size.z_m;
+    const Margins m = viewMargins(s);
+    const FloorPlanViews views = floorPlanViews(plan, width, height);
+    const double scale = views.above.scale;
+    d.add(Role::Title, text({views.above.left, s.pad}, plan.title, s.title, kInk, HAlign::Left, VAlign::Top, 0.0, true));
+
+    const PlanView& above = views.above;
     drawViewFromAbove(d, plan, above, s, true);
     d.add(Role::Title, text({above.left, above.top + Y * scale + m.bottom}, "From above, the front wall at the top",
                             s.label, kMutedInk, HAlign::Left, VAlign::Top));
 
     // From behind the seats: across and up, the floor at the bottom.
-    const double sideLeft = above.left + X * scale + m.right + gap + m.left, sideTop = above.top;
+    const double sideLeft = views.behind.left, sideTop = views.behind.top;
     const auto side = [&](double x_m, double z_m) { return Vec{sideLeft + x_m * scale, sideTop + (Z - z_m) * scale}; };
     const double wall = std::max(2.0, 4.0 * s.unit);
     const Pen wallPen{kWallColour, wall, {}};
@@ -341,16 +353,24 @@ Drawing layoutFloorPlan(const FloorPlan& plan, double width, double height, Text
     return d;
 }
 
-Drawing layoutSeatMap(const FloorPlan& plan, const SeatMapLayer& map, double width, double height,
-                      TextWidth measure) {
+namespace {
+
+// The seat map's layout: the scores' range and ticks, and where the view
+// from above lies.
+struct SeatMapFrame {
+    double lo = 0.0, hi = 0.0;
+    std::vector<double> ticks;
+    double tickStep = 1.0, tickWidth = 0.0, barWidth = 0.0, left = 0.0;
+    PlanView view;
+};
+
+SeatMapFrame seatMapFrame(const FloorPlan& plan, const SeatMapLayer& map, double width, double height,
+                          TextWidth measure) {
     const Sizes s = sizesOf(width, height);
-    Drawing d;
-    d.width = width;
-    d.height = height;
     const double X = plan.size.x_m, Y = plan.size.y_m;
     const double titleBottom = s.pad + s.title * 1.4 + s.label * 1.4;
     const Margins m = viewMargins(s);
-
+    SeatMapFrame f;
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
     for (double v : map.score_db)
         if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
@@ -365,11 +385,39 @@ Drawing layoutSeatMap(const FloorPlan& plan, const SeatMapLayer& map, double wid
     const double scale = std::min((width - m.left - m.right - scaleWidth) / X,
                                   (height - titleBottom - m.top - m.bottom - caption) / Y);
     const double usedWidth = m.left + m.right + X * scale + scaleWidth;
-    const double left = std::max(0.0, (width - usedWidth) / 2.0);
+    f.left = std::max(0.0, (width - usedWidth) / 2.0);
+    f.lo = lo;
+    f.hi = hi;
+    f.ticks = ticks;
+    f.tickStep = tickStep;
+    f.tickWidth = tickWidth;
+    f.barWidth = barWidth;
+    f.view = PlanView{f.left + m.left, titleBottom + m.top, scale};
+    return f;
+}
+
+} // namespace
+
+PlanView seatMapView(const FloorPlan& plan, const SeatMapLayer& map, double width, double height, TextWidth measure) {
+    return seatMapFrame(plan, map, width, height, measure).view;
+}
+
+Drawing layoutSeatMap(const FloorPlan& plan, const SeatMapLayer& map, double width, double height,
+                      TextWidth measure) {
+    const Sizes s = sizesOf(width, height);
+    Drawing d;
+    d.width = width;
+    d.height = height;
+    const double X = plan.size.x_m, Y = plan.size.y_m;
+    const Margins m = viewMargins(s);
+    const SeatMapFrame f = seatMapFrame(plan, map, width, height, measure);
+    const double lo = f.lo, hi = f.hi, tickStep = f.tickStep, tickWidth = f.tickWidth, barWidth = f.barWidth;
+    const double left = f.left, scale = f.view.scale;
+    const std::vector<double>& ticks = f.ticks;
     d.add(Role::Title, text({left + m.left, s.pad}, plan.title, s.title, kInk, HAlign::Left, VAlign::Top, 0.0, true));
     d.add(Role::Title, text({left + m.left, s.pad + s.title * 1.3}, map.scoreTitle, s.label, kMutedInk, HAlign::Left,
                             VAlign::Top));
-    const PlanView v{left + m.left, titleBottom + m.top, scale};
+    const PlanView& v = f.view;
 
     // The cells, each a step square about its position, a hair larger so
     // no seam shows between them.

@@ -40,6 +40,14 @@ struct PlanView {
 // from behind the seats (width and height) with the heights.
 Drawing layoutFloorPlan(const FloorPlan& plan, double width, double height, TextWidth measure = textWidthEstimate);
 
+// Where layoutFloorPlan puts the two views: from above (x across, y from the
+// front wall downward) and from behind (canvas x = left + x_m * scale, canvas
+// y = top + (height of the room - z_m) * scale).
+struct FloorPlanViews {
+    PlanView above, behind;
+};
+FloorPlanViews floorPlanViews(const FloorPlan& plan, double width, double height);
+
 // A map of scores over the floor: each position's score as the colour of its
 // cell, the colour scale in dB beside it, the best marked.
 struct SeatMapLayer {
@@ -54,6 +62,9 @@ struct SeatMapLayer {
 // The view from above with the map under the speakers; no seats.
 Drawing layoutSeatMap(const FloorPlan& plan, const SeatMapLayer& map, double width, double height,
                       TextWidth measure = textWidthEstimate);
+// Where layoutSeatMap puts the view from above.
+PlanView seatMapView(const FloorPlan& plan, const SeatMapLayer& map, double width, double height,
+                     TextWidth measure = textWidthEstimate);
 
 // The angle two speakers span at a seat, seen from above, degrees.
 double planAngle_deg(const room::Point& a, const room::Point& b, const room::Point& seat);

@@ -5,6 +5,7 @@
 namespace muravel::host {
 
 void ProgressBar::update(int64_t done, int64_t total, std::chrono::steady_clock::duration elapsed) {
+    if (watcher_) watcher_(done, total);
     if (!enabled_) return;
     if (done >= total) {
         if (shown_) err_ << "\r\x1b[K" << std::flush;

@@ -25,11 +25,18 @@ public:
     ProgressBar& operator=(const ProgressBar&) = delete;
     void update(int64_t done, int64_t total, std::chrono::steady_clock::duration elapsed);
 
+    // Where every update of every bar also goes, shown or not: a frontend
+    // with no terminal (the browser's engine) shows the progress its own
+    // way. One for the process; null for none.
+    using Watcher = void (*)(int64_t done, int64_t total);
+    static void watchAll(Watcher watcher) { watcher_ = watcher; }
+
 private:
     std::ostream& err_;
     bool enabled_;
     std::string what_;
     bool shown_ = false;
+    static inline Watcher watcher_ = nullptr;
 };
 
 } // namespace muravel::host

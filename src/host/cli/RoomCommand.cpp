@@ -446,10 +446,9 @@ int runRoomCommand(const RoomCommandOptions& options, std::ostream& out, std::os
     return 0;
 }
 
-void addRoomCommand(CLI::App& app) {
-    auto options = std::make_shared<RoomCommandOptions>();
-    CLI::App* command = app.add_subcommand(
-        "room", "The whole room: the response at each seat of speakers in a rectangular room, by image sources");
+void addRoomOptions(CLI::App& roomCommand, RoomCommandOptions& roomOptions) {
+    CLI::App* command = &roomCommand;
+    RoomCommandOptions* options = &roomOptions;
     room::RoomSetupTexts& r = options->room;
     command->add_option("--size", r.size, "The room's width (across), length (from the front wall) and height")
         ->type_name("X,Y,Z");
@@ -544,6 +543,13 @@ void addRoomCommand(CLI::App& app) {
         " or a band with fewer than two frequencies ends with a message and exit code 2. An automatic order that "
         "reaches the limit says \"not converged\" on standard error and in --explain. " +
         room::roomLimitsText() + " Without an output option the levels are listed as a table.\n");
+}
+
+void addRoomCommand(CLI::App& app) {
+    auto options = std::make_shared<RoomCommandOptions>();
+    CLI::App* command = app.add_subcommand(
+        "room", "The whole room: the response at each seat of speakers in a rectangular room, by image sources");
+    addRoomOptions(*command, *options);
     command->callback([options] {
         const int code = runRoomCommand(*options, std::cout, std::cerr);
         if (code != 0) throw CLI::RuntimeError(code);

@@ -10,6 +10,10 @@
 #include "room/ImageOrder.h"
 #include "room/RoomResponse.h"
 
+namespace CLI {
+class App;
+}
+
 namespace muravel::host {
 
 // What `muravel room` was asked for.
@@ -65,6 +69,10 @@ void writeSourceList(std::ostream& out, const room::RoomSpec& spec, room::Length
 // "image order 120 (automatic)", "image order 40", "image order 300 (the
 // limit, not converged)": the order of a heading.
 std::string orderHeading(const room::RoomSpec& spec, const std::optional<room::OrderChoice>& choice);
+
+// The command's options on `command`, read into `options` when it parses:
+// the command line's and the page engine's pictures read the same.
+void addRoomOptions(CLI::App& command, RoomCommandOptions& options);
 
 // Runs the command: 0 on success, 2 for a setting refused, 1 when an output
 // cannot be written. Messages go to err.

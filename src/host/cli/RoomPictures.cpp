@@ -35,6 +35,8 @@ std::string unitLength(double value, room::LengthUnit unit) {
     return numbers::shortest(value) + " " + std::string(room::lengthUnitName(unit));
 }
 
+} // namespace
+
 plot::FloorPlan floorPlanOf(const room::RoomSetup& setup, const room::RoomSpec& spec, room::LengthUnit unit) {
     plot::FloorPlan plan;
     plan.size = spec.size;
@@ -56,8 +58,6 @@ plot::FloorPlan floorPlanOf(const room::RoomSetup& setup, const room::RoomSpec& 
     plan.title += ", " + sourcesText(spec);
     return plan;
 }
-
-} // namespace
 
 RoomPictures roomPicturesOf(const RoomCommandOptions& options, const room::RoomSetup& setup,
                             const room::RoomSpec& spec) {
@@ -97,8 +97,9 @@ RoomPictures roomPicturesOf(const RoomCommandOptions& options, const room::RoomS
     return p;
 }
 
-void writeRoomPlot(const RoomPictures& pictures, const room::RoomSetup& setup, const room::RoomSpec& spec,
-                   const room::RoomResponse& response, const RoomComparison* compare, const std::string& orderText) {
+plot::Drawing roomPlotDrawing(const RoomPictures& pictures, const room::RoomSetup& setup, const room::RoomSpec& spec,
+                              const room::RoomResponse& response, const RoomComparison* compare,
+                              const std::string& orderText, plot::TextWidth measure) {
     plot::ResponsePlot plot = responsePlotOf(pictures.plot, spec, pictures.unit, setup.bandLow_hz, setup.bandHigh_hz);
     plot.title = plot.title.substr(0, plot.title.find(", images to order")) + ", " + orderText;
     // The sources' settings where any is set: a line of its own beneath the title.
@@ -117,8 +118,13 @@ void writeRoomPlot(const RoomPictures& pictures, const room::RoomSetup& setup, c
         addSeatCurves(plot, smoothedFor(pictures.plot, compare->response), labels, spec.seats.size(), true);
     }
     const plot::PictureSize size = pictures.plot.size;
+    return plot::layoutResponsePlot(plot, size.width, size.height, measure);
+}
+
+void writeRoomPlot(const RoomPictures& pictures, const room::RoomSetup& setup, const room::RoomSpec& spec,
+                   const room::RoomResponse& response, const RoomComparison* compare, const std::string& orderText) {
     writePicture(*pictures.plot.plotPath, pictures.plot.format,
-                 plot::layoutResponsePlot(plot, size.width, size.height, plot::renderedTextWidth));
+                 roomPlotDrawing(pictures, setup, spec, response, compare, orderText, plot::renderedTextWidth));
 }
 
 void writeRoomPlan(const RoomPictures& pictures, const room::RoomSetup& setup, const room::RoomSpec& spec) {
@@ -128,27 +134,18 @@ void writeRoomPlan(const RoomPictures& pictures, const room::RoomSetup& setup, c
                                        plot::renderedTextWidth));
 }
 
-void writeSeatMap(const RoomPictures& pictures, const room::RoomSetup& setup, const room::RoomSpec& spec,
-                  unsigned jobs, std::ostream& err) {
-    const room::SeatMapGrid& grid = pictures.mapGrid;
+room::SeatMapResult scoreSeatMapOf(const RoomPictures& pictures, const room::RoomSpec& spec, unsigned jobs,
+                                   std::ostream& err) {
     const room::PlacementModel model = room::makePlacementModel(spec);
     ProgressBar bar(err, isatty(STDERR_FILENO) != 0, "seat map");
-    const room::SeatMapResult result =
-        room::scoreSeatMap(grid, model, pictures.metric, jobs,
-                           [&](int64_t done, int64_t total, auto elapsed) { bar.update(done, total, elapsed); });
+    return room::scoreSeatMap(pictures.mapGrid, model, pictures.metric, jobs,
+                              [&](int64_t done, int64_t total, auto elapsed) { bar.update(done, total, elapsed); });
+}
+
+plot::SeatMapLayer seatMapLayerOf(const RoomPictures& pictures, const room::RoomSpec& spec,
+                                  const room::SeatMapResult& result) {
+    const room::SeatMapGrid& grid = pictures.mapGrid;
     const int64_t total = grid.size();
-    if (pictures.seatMapCsv) {
-        writeOutputFile(*pictures.seatMapPath, [&](std::ostream& out) {
-            out << "x,y,score\n";
-            const int64_t nx = grid.across.count();
-            for (int64_t i = 0; i < total; ++i) {
-                if (std::isnan(result.score_db[size_t(i)])) continue;
-                out << numbers::shortest(grid.across.at(i % nx)) << ',' << numbers::shortest(grid.along.at(i / nx))
-                    << ',' << numbers::shortest(result.score_db[size_t(i)]) << '\n';
-            }
-        });
-        return;
-    }
     plot::SeatMapLayer layer;
     for (int64_t i = 0; i < total; ++i) layer.positions.push_back(grid.seatAt(i));
     layer.score_db = result.score_db;
@@ -165,10 +162,30 @@ void writeSeatMap(const RoomPictures& pictures, const room::RoomSetup& setup, co
         layer.bestText = "Best: " + lengthText(b.x_m, unit) + " from the left wall, " + lengthText(b.y_m, unit) +
                          " from the front wall, " + numbers::fixed(result.score_db[size_t(result.best)], 2) + " dB";
     }
-    plot::FloorPlan plan = floorPlanOf(setup, spec, unit);
+    return layer;
+}
+
+void writeSeatMap(const RoomPictures& pictures, const room::RoomSetup& setup, const room::RoomSpec& spec,
+                  unsigned jobs, std::ostream& err) {
+    const room::SeatMapGrid& grid = pictures.mapGrid;
+    const room::SeatMapResult result = scoreSeatMapOf(pictures, spec, jobs, err);
+    const int64_t total = grid.size();
+    if (pictures.seatMapCsv) {
+        writeOutputFile(*pictures.seatMapPath, [&](std::ostream& out) {
+            out << "x,y,score\n";
+            const int64_t nx = grid.across.count();
+            for (int64_t i = 0; i < total; ++i) {
+                if (std::isnan(result.score_db[size_t(i)])) continue;
+                out << numbers::shortest(grid.across.at(i % nx)) << ',' << numbers::shortest(grid.along.at(i / nx))
+                    << ',' << numbers::shortest(result.score_db[size_t(i)]) << '\n';
+            }
+        });
+        return;
+    }
     const plot::PictureSize size = pictures.plot.size;
     writePicture(*pictures.seatMapPath, pictures.seatMapFormat,
-                 plot::layoutSeatMap(plan, layer, size.width, size.height, plot::renderedTextWidth));
+                 plot::layoutSeatMap(floorPlanOf(setup, spec, pictures.unit), seatMapLayerOf(pictures, spec, result),
+                                     size.width, size.height, plot::renderedTextWidth));
 }
 
 void addRoomPictureOptions(CLI::App& command, RoomCommandOptions& options) {

@@ -6,6 +6,7 @@
 #include "host/cli/PlotOptions.h"
 #include "host/cli/RoomCommand.h"
 #include "host/cli/RoomGraph.h"
+#include "plot/FloorPlan.h"
 #include "room/RoomSetup.h"
 #include "room/PlacementScore.h"
 #include "room/SeatMap.h"
@@ -32,6 +33,20 @@ struct RoomPictures {
 // with no seat left, a metric the map cannot score.
 RoomPictures roomPicturesOf(const RoomCommandOptions& options, const room::RoomSetup& setup,
                             const room::RoomSpec& spec);
+
+// The room as its pictures draw it, lengths written in the unit.
+plot::FloorPlan floorPlanOf(const room::RoomSetup& setup, const room::RoomSpec& spec, room::LengthUnit unit);
+
+// The drawing of --plot, its text measured by `measure`.
+plot::Drawing roomPlotDrawing(const RoomPictures& pictures, const room::RoomSetup& setup, const room::RoomSpec& spec,
+                              const room::RoomResponse& response, const RoomComparison* compare,
+                              const std::string& orderText, plot::TextWidth measure);
+// The seat map's scores, on jobs threads, progress on err when it is a
+// terminal; and the map's layer for its picture.
+room::SeatMapResult scoreSeatMapOf(const RoomPictures& pictures, const room::RoomSpec& spec, unsigned jobs,
+                                   std::ostream& err);
+plot::SeatMapLayer seatMapLayerOf(const RoomPictures& pictures, const room::RoomSpec& spec,
+                                  const room::SeatMapResult& result);
 
 // --plot: a curve per seat, the compared room's dashed after them.
 // The title names the order as the room's own heading does (orderText).
