@@ -52,4 +52,5 @@ add_custom_command(TARGET muravel POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/README.md ${MURAVEL_WEB_SITE}/README.md
   VERBATIM)
 unset(_page)
+include(${CMAKE_CURRENT_LIST_DIR}/RoomEngine.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/RoomPage.cmake)

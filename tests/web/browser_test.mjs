@@ -10,7 +10,9 @@
 //   P after the set-up 8, 1, 5 downloads LPT1.PRN with exactly the bytes of
 //   `curve --print - --printer laser150`; after a reload the set-up is kept;
 //   a stored set-up the program cannot read stops it at every load, and the
-//   button beside the message forgets it and starts the program again.
+//   button beside the message forgets it and starts the program again;
+//   the room engine's worker answers as the native room and place commands
+//   do (room_engine.mjs).
 //
 // node browser_test.mjs SITE_DIR MURAVEL GOLDEN_MENU [BROWSER]
 // BROWSER is Chromium's path (/usr/bin/chromium) or Firefox's, which
@@ -22,6 +24,8 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
+
+import { checkRoomEngine } from './room_engine.mjs';
 
 const [site, muravel, goldenMenu] = process.argv.slice(2, 5).map((p) => p && path.resolve(p));
 const chromiumArg = process.argv[5];
@@ -38,7 +42,7 @@ if (!site || !muravel || !goldenMenu) {
   console.error('usage: browser_test.mjs SITE_DIR MURAVEL GOLDEN_MENU [CHROMIUM]');
   process.exit(2);
 }
-for (const file of ['index.html', 'muravel.js', 'muravel.wasm'])
+for (const file of ['index.html', 'muravel.js', 'muravel.wasm', 'room-worker.js', 'room-engine.js', 'room-engine.wasm'])
   if (!fs.existsSync(path.join(site, file))) skip(`the web build is missing ${file} (scripts/web builds it)`);
 if (!fs.existsSync(chromium)) skip(`no browser at ${chromium}`);
 let puppeteer;
@@ -125,6 +129,12 @@ function decodePng(bytes) {
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.md': 'text/markdown' };
 const server = http.createServer((request, response) => {
   const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+  // An empty page of the site's own, for the room engine's worker.
+  if (name === '/room-engine-test.html') {
+    response.writeHead(200, { 'Content-Type': 'text/html' });
+    response.end('<!doctype html><meta charset="utf-8"><title>room engine</title>');
+    return;
+  }
   const file = path.join(site, name === '/' ? 'index.html' : path.normalize(name).replace(/^(\.\.[/\\])+/, ''));
   fs.readFile(file, (error, data) => {
     if (error) {
@@ -347,6 +357,8 @@ try {
 
   check(errors.length === 0, 'no script errors on the page', errors.join('\n'));
   check(elsewhere.length === 0, 'the page fetches nothing from elsewhere', elsewhere.join('\n'));
+
+  await checkRoomEngine({ browser, url, muravel, work, check, deadline_ms: DEADLINE_MS * 4 });
 } catch (error) {
   failures++;
   console.log(`FAIL: ${error.message}`);

@@ -1,0 +1,58 @@
+# The whole-room model for the browser: src/room, the layouts of src/plot and
+# the room and place commands of src/host/cli, as the native program has
+# them, compiled to WebAssembly with the engine's bridge (src/host/web/room)
+# into MURAVEL_WEB_SITE/room-engine.js and room-engine.wasm (a module
+# factory, createRoomEngine), and its Web Worker, room-worker.js, beside
+# them. The page talks to the worker only; the worker's script says how.
+
+# The command line's parser and the room file's reader are header-only; the
+# web build is given their folders alone, since the system's include folder
+# as a whole would put its C library's headers before emscripten's.
+find_path(MURAVEL_CLI11_INCLUDE CLI/CLI.hpp PATHS /usr/include /usr/local/include REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+find_path(MURAVEL_TOMLPP_INCLUDE toml++/toml.h PATHS /usr/include /usr/local/include REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+set(_headers ${CMAKE_CURRENT_BINARY_DIR}/engine-headers)
+file(MAKE_DIRECTORY ${_headers})
+file(CREATE_LINK ${MURAVEL_CLI11_INCLUDE}/CLI ${_headers}/CLI SYMBOLIC)
+file(CREATE_LINK ${MURAVEL_TOMLPP_INCLUDE}/toml++ ${_headers}/toml++ SYMBOLIC)
+
+file(GLOB _room_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/room/*.cpp)
+# The forms of the image sum for x86 processors.
+list(FILTER _room_sources EXCLUDE REGEX "src/room/ImageSumAvx[0-9]*\\.cpp$")
+# The plots' layouts; Cairo, which renders them natively, is not there.
+set(_plot_sources "")
+foreach(name IN ITEMS Drawing FloorPlan Palette PictureFormat ResponsePlot Ticks)
+  list(APPEND _plot_sources ${CMAKE_SOURCE_DIR}/src/plot/${name}.cpp)
+endforeach()
+# The commands and what they use of the host, with the engine's bridge.
+set(_host_sources "")
+foreach(name IN ITEMS cli/RoomCommand cli/RoomFile cli/RoomGraph cli/RoomOptions cli/RoomPictures cli/PlaceCommand
+                      cli/PlacePlot cli/PlotOptions cli/PrintOptions cli/ProgressBar cli/TextColumns
+                      cli/EmptyOptionValue OutputFile InputFile script/ScriptFrontend)
+  list(APPEND _host_sources ${CMAKE_SOURCE_DIR}/src/host/${name}.cpp)
+endforeach()
+file(GLOB _bridge_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/web/room/*.cpp)
+
+set(_worker ${CMAKE_SOURCE_DIR}/src/host/web/room/room-worker.js)
+add_executable(room-engine ${_room_sources} ${_plot_sources} ${_host_sources} ${_bridge_sources})
+target_include_directories(room-engine SYSTEM PRIVATE ${_headers})
+target_link_libraries(room-engine PRIVATE muravel_program)
+# The native build's GCC loop hints are unknown to clang.
+target_compile_options(room-engine PRIVATE -msimd128 -Wno-unknown-pragmas)
+set_target_properties(room-engine PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${MURAVEL_WEB_SITE}
+                                             LINK_DEPENDS ${_worker})
+target_link_options(room-engine PRIVATE
+  -fexceptions
+  -msimd128
+  --no-entry
+  -sMODULARIZE=1
+  -sEXPORT_NAME=createRoomEngine
+  -sENVIRONMENT=worker,node
+  -sALLOW_MEMORY_GROWTH=1
+  -sEXIT_RUNTIME=0
+  -sEXPORTED_FUNCTIONS=_malloc,_free,_muravel_engine_run,_muravel_engine_draw
+  -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToUTF8,lengthBytesUTF8)
+add_custom_command(TARGET room-engine POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_worker} ${MURAVEL_WEB_SITE}/room-worker.js
+  VERBATIM)
+unset(_headers)
+unset(_worker)
