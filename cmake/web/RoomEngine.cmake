@@ -18,6 +18,9 @@ file(CREATE_LINK ${MURAVEL_TOMLPP_INCLUDE}/toml++ ${_headers}/toml++ SYMBOLIC)
 file(GLOB _room_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/room/*.cpp)
 # The forms of the image sum for x86 processors.
 list(FILTER _room_sources EXCLUDE REGEX "src/room/ImageSumAvx[0-9]*\\.cpp$")
+# The subwoofers' optimiser is NLopt's, which the web build does not have
+# (src/host/web/room/BrowserOutputs says so when it is asked for).
+list(FILTER _room_sources EXCLUDE REGEX "src/room/SubOptimiser\\.cpp$")
 # The plots' layouts; Cairo, which renders them natively, is not there.
 set(_plot_sources "")
 foreach(name IN ITEMS Drawing FloorPlan Palette PictureFormat ResponsePlot Ticks)

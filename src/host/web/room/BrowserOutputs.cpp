@@ -1,14 +1,17 @@
 // What the browser's engine does not make, each said plainly where a command
 // asks for it: the terminal's graph (--show), PNG files (libpng is not in
-// the web build) and picture files (Cairo is not either: the page draws the
-// pictures itself from the JSON of the engine's draw command). The text a
-// picture's layout measures is the layouts' own estimate.
+// the web build), picture files (Cairo is not either: the page draws the
+// pictures itself from the JSON of the engine's draw command) and the
+// subwoofers' search of place (NLopt is not either). The text a picture's
+// layout measures is the layouts' own estimate.
 #include <ostream>
 #include <stdexcept>
 
 #include "host/cli/RoomGraph.h"
 #include "image/PngWriter.h"
 #include "plot/CairoRender.h"
+#include "room/RoomSetup.h"
+#include "room/SubOptimiser.h"
 
 namespace muravel {
 
@@ -29,5 +32,19 @@ std::string plot::renderDrawing(const Drawing&, PictureFormat) {
 double plot::renderedTextWidth(const std::string& text, double size, bool bold) {
     return textWidthEstimate(text, size, bold);
 }
+
+namespace {
+
+[[noreturn]] void noSubSearch() {
+    throw room::RoomSettingError(
+        "--subs: the subwoofers' search takes NLopt's optimiser, which the browser's engine does not have; run "
+        "muravel place --subs on the command line");
+}
+
+} // namespace
+
+room::SubChoice room::optimiseSubs(SubTrial&, const size_t*, size_t, PlaceMetric) { noSubSearch(); }
+
+double room::subTrialsAtMost(size_t) { noSubSearch(); }
 
 } // namespace muravel
