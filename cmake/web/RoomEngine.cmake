@@ -16,8 +16,8 @@ file(CREATE_LINK ${MURAVEL_CLI11_INCLUDE}/CLI ${_headers}/CLI SYMBOLIC)
 file(CREATE_LINK ${MURAVEL_TOMLPP_INCLUDE}/toml++ ${_headers}/toml++ SYMBOLIC)
 
 file(GLOB _room_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/room/*.cpp)
-# The forms of the image sum for x86 processors.
-list(FILTER _room_sources EXCLUDE REGEX "src/room/ImageSumAvx[0-9]*\\.cpp$")
+# The forms of the image sum and the late scatter for x86 processors.
+list(FILTER _room_sources EXCLUDE REGEX "src/room/[A-Za-z]*Avx[0-9]*\\.cpp$")
 # The subwoofers' optimiser is NLopt's, which the web build does not have
 # (src/host/web/room/BrowserOutputs says so when it is asked for).
 list(FILTER _room_sources EXCLUDE REGEX "src/room/SubOptimiser\\.cpp$")
@@ -26,11 +26,13 @@ set(_plot_sources "")
 foreach(name IN ITEMS Drawing FloorPlan Palette PictureFormat ResponsePlot Ticks)
   list(APPEND _plot_sources ${CMAKE_SOURCE_DIR}/src/plot/${name}.cpp)
 endforeach()
-# The commands and what they use of the host, with the engine's bridge.
-set(_host_sources "")
-foreach(name IN ITEMS cli/RoomCommand cli/RoomFile cli/RoomGraph cli/RoomOptions cli/RoomPictures cli/PlaceCommand
-                      cli/PlacePlot cli/PlotOptions cli/PrintOptions cli/ProgressBar cli/TextColumns
-                      cli/EmptyOptionValue OutputFile InputFile script/ScriptFrontend)
+# The commands and what they use of the host, with the engine's bridge: every
+# file of the command line but those of the commands the page does not run
+# (curve, optimize, render-print) and the terminal's graph.
+file(GLOB _host_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/cli/*.cpp)
+list(FILTER _host_sources EXCLUDE REGEX "src/host/cli/(Curve|Optimize|RenderPrint)[A-Za-z]*\\.cpp$")
+list(FILTER _host_sources EXCLUDE REGEX "src/host/cli/RoomGraphShow\\.cpp$")
+foreach(name IN ITEMS OutputFile InputFile script/ScriptFrontend)
   list(APPEND _host_sources ${CMAKE_SOURCE_DIR}/src/host/${name}.cpp)
 endforeach()
 file(GLOB _bridge_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/web/room/*.cpp)
