@@ -42,7 +42,8 @@ if (!site || !muravel || !goldenMenu) {
   console.error('usage: browser_test.mjs SITE_DIR MURAVEL GOLDEN_MENU [CHROMIUM]');
   process.exit(2);
 }
-for (const file of ['index.html', 'muravel.js', 'muravel.wasm', 'room-worker.js', 'room-engine.js', 'room-engine.wasm'])
+for (const file of ['index.html', 'muravel.js', 'muravel.wasm', 'room-worker.js', 'room-engine.js', 'room-engine.wasm',
+                    'room-engine-threads.js', 'room-engine-threads.wasm'])
   if (!fs.existsSync(path.join(site, file))) skip(`the web build is missing ${file} (scripts/web builds it)`);
 if (!fs.existsSync(chromium)) skip(`no browser at ${chromium}`);
 let puppeteer;
@@ -125,29 +126,37 @@ function decodePng(bytes) {
   return { width, height, palette, indices };
 }
 
-// ---- A static server of the site on the loopback address.
+// ---- A static server of the site on the loopback address; an isolated one
+// (the cross-origin opener and embedder policies, as scripts/web serves the
+// site) gives the room engine its threads.
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.md': 'text/markdown' };
-const server = http.createServer((request, response) => {
-  const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-  // An empty page of the site's own, for the room engine's worker.
-  if (name === '/room-engine-test.html') {
-    response.writeHead(200, { 'Content-Type': 'text/html' });
-    response.end('<!doctype html><meta charset="utf-8"><title>room engine</title>');
-    return;
-  }
-  const file = path.join(site, name === '/' ? 'index.html' : path.normalize(name).replace(/^(\.\.[/\\])+/, ''));
-  fs.readFile(file, (error, data) => {
-    if (error) {
-      response.writeHead(404);
-      response.end();
+function serve(isolated) {
+  return http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    const headers = isolated ? { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' } : {};
+    // An empty page of the site's own, for the room engine's worker.
+    if (name === '/room-engine-test.html') {
+      response.writeHead(200, { ...headers, 'Content-Type': 'text/html' });
+      response.end('<!doctype html><meta charset="utf-8"><title>room engine</title>');
       return;
     }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    response.end(data);
+    const file = path.join(site, name === '/' ? 'index.html' : path.normalize(name).replace(/^(\.\.[/\\])+/, ''));
+    fs.readFile(file, (error, data) => {
+      if (error) {
+        response.writeHead(404);
+        response.end();
+        return;
+      }
+      response.writeHead(200, { ...headers, 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+      response.end(data);
+    });
   });
-});
+}
+const server = serve(false), isolatedServer = serve(true);
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+await new Promise((resolve) => isolatedServer.listen(0, '127.0.0.1', resolve));
 const url = `http://127.0.0.1:${server.address().port}/`;
+const isolatedUrl = `http://127.0.0.1:${isolatedServer.address().port}/`;
 
 // Chromium's sandbox needs user namespaces that are not there when it runs
 // as root, as the CI does; the page it opens is our own.
@@ -358,13 +367,17 @@ try {
   check(errors.length === 0, 'no script errors on the page', errors.join('\n'));
   check(elsewhere.length === 0, 'the page fetches nothing from elsewhere', elsewhere.join('\n'));
 
-  await checkRoomEngine({ browser, url, muravel, work, check, deadline_ms: DEADLINE_MS * 4 });
+  // The room engine on one thread, and with threads on an isolated page.
+  await checkRoomEngine({ browser, url, muravel, work, check, deadline_ms: DEADLINE_MS * 4, engine: 'room-engine.js' });
+  await checkRoomEngine({ browser, url: isolatedUrl, muravel, work, check, deadline_ms: DEADLINE_MS * 4,
+                          engine: 'room-engine-threads.js' });
 } catch (error) {
   failures++;
   console.log(`FAIL: ${error.message}`);
 } finally {
   await browser.close();
   server.close();
+  isolatedServer.close();
   fs.rmSync(work, { recursive: true, force: true });
 }
 

@@ -94,7 +94,11 @@ export function compareCsv(engine, native, numeric) {
   return largest;
 }
 
-export async function checkRoomEngine({ browser, url, muravel, work, check, deadline_ms }) {
+// `engine` names the engine the worker is to load on that page (on one
+// thread, or with threads where the page is isolated); each check names it.
+export async function checkRoomEngine({ browser, url, muravel, work, check: checkOne, deadline_ms, engine: expected }) {
+  const which = expected.includes('threads') ? 'with threads' : 'on one thread';
+  const check = (condition, what, detail) => checkOne(condition, `${what} (the engine ${which})`, detail);
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -149,7 +153,9 @@ export async function checkRoomEngine({ browser, url, muravel, work, check, dead
     await window.engine.ask('room', ['--help']);
     return performance.now() - start;
   });
-  console.log(`room engine: loaded and answered --help in ${loadMs.toFixed(0)} ms`);
+  console.log(`room engine ${which}: loaded and answered --help in ${loadMs.toFixed(0)} ms`);
+  const loaded = await ask('room', ['--help']);
+  check(loaded.engine === expected, `the worker loads ${expected}`, loaded.engine);
 
   // room --csv for each room of the table.
   let largest = 0;
@@ -166,7 +172,7 @@ export async function checkRoomEngine({ browser, url, muravel, work, check, dead
     }
     check(!detail && native.exitCode === 0, `room --csv of ${room.name}: the native rows, levels within 1e-9 dB`, detail);
   }
-  console.log(`room engine: the levels differ from the native ones by ${largest.toExponential(2)} dB at most`);
+  console.log(`room engine ${which}: the levels differ from the native ones by ${largest.toExponential(2)} dB at most`);
 
   // The room file: saved as the native program saves it, read back as the
   // native program reads it.
@@ -259,6 +265,15 @@ export async function checkRoomEngine({ browser, url, muravel, work, check, dead
       detail = error.message;
     }
     check(!detail, 'place --csv on a small grid: the native placements and scores, its progress rising to the end', detail);
+  }
+
+  // Any number of threads gives the same placements and scores, bit for bit.
+  {
+    const answers = [];
+    for (const jobs of [[], ['--jobs', '1'], ['--jobs', '3']]) answers.push(await ask('place', [...kPlace, ...jobs]));
+    check(answers.every((a) => a.exitCode === 0 && a.stdout === answers[0].stdout && a.stdout.length > 0),
+          'place gives the same CSV on every thread of the machine, on one and on three',
+          answers.map((a) => `${a.exitCode} ${a.stderr}`).join('\n'));
   }
 
   // Bad arguments: the native message and exit code.

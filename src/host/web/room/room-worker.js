@@ -37,9 +37,19 @@
 //     (automatic)"). A refused setting answers exitCode 2 and the native
 //     message in stderr, without pictures.
 //
+// Every answer names the engine that gave it: engine "room-engine.js" or
+// "room-engine-threads.js" (below).
+//
 // While a command runs it sends {id, progress: {done, total}} (the room's
 // speaker-seat pairs, place's placements, the seat map's positions), at
 // most about ten a second, and the last one when the work is done.
+//
+// On a page the browser isolates (crossOriginIsolated: served with
+// Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy:
+// require-corp, as scripts/web serves it) the worker loads
+// room-engine-threads.js, which runs the commands on a thread for each of
+// the machine's processors, as the native program does (--jobs chooses);
+// elsewhere room-engine.js, on one thread. Both give the same results.
 //
 // A command runs to its end; to cancel one, the page terminates this worker
 // and starts a new one. A request that fails inside the engine (out of
@@ -47,7 +57,9 @@
 // freshly loaded engine.
 'use strict';
 
-importScripts('room-engine.js');
+// The engine this page can run: with threads where it has shared memory.
+const kEngineScript = self.crossOriginIsolated === true ? 'room-engine-threads.js' : 'room-engine.js';
+importScripts(kEngineScript);
 
 const kProgressEvery_ms = 100;
 let engine = null;  // a promise of the module
@@ -57,6 +69,8 @@ let runs = 0;
 function loadEngine() {
   return createRoomEngine({
     locateFile: (name) => new URL(name, self.location.href).href,
+    // Where the engine's threads load it from.
+    mainScriptUrlOrBlob: new URL(kEngineScript, self.location.href).href,
     stdin: () => null,
     stdout: (byte) => { if (current && byte !== null) current.stdout.push(byte); },
     stderr: (byte) => { if (current && byte !== null) current.stderr.push(byte); },
@@ -156,7 +170,7 @@ function run(module, request) {
       free();
     }
     FS.chdir('/');
-    const answer = { id: request.id, exitCode, stderr: textOf(current.stderr) };
+    const answer = { id: request.id, exitCode, stderr: textOf(current.stderr), engine: kEngineScript };
     if (draw) {
       Object.assign(answer, pictures);
       answer.exitCode = exitCode;
