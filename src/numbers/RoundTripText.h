@@ -78,31 +78,47 @@ inline std::string shortestForm(const std::string& scientific, double value) {
     return fixedText.size() <= science.size() ? fixedText : science;
 }
 
+// The decimal text of `digits` digits nearest the value ("%.*e") that reads
+// back as it, or empty: the nearest, or where the values that read back lie
+// lopsided about it (at a power of two) a neighbour.
+template <class Real>
+std::string readingBack(Real value, int digits) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*e", digits - 1, double(value));
+    if (readBack<Real>(text) == value) return text;
+    for (int step : {-1, 1}) {
+        std::string near = stepLastDigit(text, step);
+        if (!near.empty() && readBack<Real>(near.c_str()) == value) return near;
+    }
+    return {};
+}
+
 } // namespace detail
 
 // The shortest decimal text that reads back as the same value, the one
 // nearest the value among those of that length, written as to_chars writes
-// it: fixed or scientific, whichever is shorter.
+// it: fixed or scientific, whichever is shorter. Every decimal of some
+// digits is one of a digit more, so once a length reads back every longer
+// one does: the shortest is found by halving the lengths.
 template <class Real>
 std::string roundTripText(Real value) {
     if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     if (value == 0) return std::signbit(value) ? "-0" : "0";
     constexpr int kMostDigits = sizeof(Real) == sizeof(float) ? 9 : 17;
-    char text[48];
-    for (int digits = 1; digits <= kMostDigits; ++digits) {
-        std::snprintf(text, sizeof text, "%.*e", digits - 1, double(value));
-        if (detail::readBack<Real>(text) == value) return detail::shortestForm(text, double(value));
-        // The nearest text of this length may lie outside the values that
-        // read back as this one where they are lopsided (at a power of two)
-        // while a neighbour lies inside.
-        for (int step : {-1, 1}) {
-            const std::string near = detail::stepLastDigit(text, step);
-            if (!near.empty() && detail::readBack<Real>(near.c_str()) == value) return detail::shortestForm(near, double(value));
+    int lo = 1, hi = kMostDigits;  // the shortest lies in [lo, hi]; hi reads back
+    std::string found = detail::readingBack(value, hi);
+    while (lo < hi) {
+        const int middle = (lo + hi) / 2;
+        std::string text = detail::readingBack(value, middle);
+        if (text.empty()) {
+            lo = middle + 1;
+        } else {
+            hi = middle;
+            found = std::move(text);
         }
     }
-    std::snprintf(text, sizeof text, "%.*e", kMostDigits - 1, double(value));
-    return detail::shortestForm(text, double(value));
+    return detail::shortestForm(found, double(value));
 }
 
 // The decimal number at the start of text as from_chars reads it in its

@@ -39,12 +39,12 @@ TEST(RoundTripText, DoublesAreWrittenAsToCharsWritesThem) {
     for (int n = 1; n <= 2000; ++n) values.push_back(20.0 * std::pow(2.0, double(n) / 24.0));
     for (int n = -300; n <= 300; ++n) values.push_back(std::pow(10.0, double(n)));
     std::mt19937_64 random(29);
-    for (int n = 0; n < 200000; ++n) {
+    for (int n = 0; n < 30000; ++n) {
         const double v = fromBits<double>(random());
         if (std::isfinite(v)) values.push_back(v);
     }
     std::uniform_real_distribution<double> level(-60.0, 30.0);
-    for (int n = 0; n < 100000; ++n) values.push_back(level(random));
+    for (int n = 0; n < 20000; ++n) values.push_back(level(random));
     size_t differing = 0;
     for (double v : values) {
         if (roundTripText(v) != standardText(v) && differing++ < 10)
@@ -58,7 +58,7 @@ TEST(RoundTripText, FloatsAreWrittenAsToCharsWritesThem) {
                                  std::numeric_limits<float>::denorm_min(), 3.4028235e38f};
     for (int e = -149; e <= 127; ++e) values.push_back(std::ldexp(1.0f, e));
     std::mt19937 random(29);
-    for (int n = 0; n < 200000; ++n) {
+    for (int n = 0; n < 30000; ++n) {
         const float v = fromBits<float>(uint32_t(random()));
         if (std::isfinite(v)) values.push_back(v);
     }

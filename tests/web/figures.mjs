@@ -11,6 +11,13 @@
 // With --muravel PROGRAM the native program computes the same room on one
 // thread, for the ratio.
 //
+// The room engine: the sizes of its two builds, the time from a worker's
+// start to its first answer (the median of the loads, from an isolated
+// server, so with threads), and the time of a place search in the engine
+// against the native command's, with threads and on one thread, as ratios
+// (--place-args ARGS, the search's arguments as one string, default the
+// README's smaller search; with --muravel).
+//
 // node figures.mjs SITE_DIR [--loads N] [--screenshot FILE] [--room-screenshot FILE] [--muravel PROGRAM]
 //                  [--chromium PATH]
 import { execFileSync } from 'node:child_process';
@@ -32,6 +39,11 @@ const screenshot = option('--screenshot', null);
 const roomScreenshot = option('--room-screenshot', null);
 const nativeProgram = option('--muravel', null);
 const chromium = option('--chromium', '/usr/bin/chromium');
+// A place search for the engine's figure: the README's example on a coarser
+// grid (a step of 0.2 m where the README's takes 0.1 m: 1/16 of its
+// placements), which a browser runs on one thread in a minute or so.
+const placeArgs = option('--place-args', '--size 4,5.5,2.5 --absorption floor=carpet --front 0.2..1.2 --apart 1.6..2.8 ' +
+                         '--height 0.8..1.4 --seat-front 2..4.5 --step 0.2 --top 5').split(/\s+/);
 
 for (const file of ['muravel.wasm', 'muravel.js']) {
   const bytes = fs.readFileSync(path.join(site, file));
@@ -93,6 +105,7 @@ try {
     console.log(`screenshot: ${screenshot}`);
   }
   if (roomBuilt) await roomFigures(page);
+  if (fs.existsSync(path.join(site, 'room-engine-threads.wasm'))) await engineFigures(browser);
 } finally {
   await browser.close();
   server.close();
@@ -184,5 +197,88 @@ async function roomFigures(page) {
     await page.$eval('#plan .handle[data-kind="seat"][data-where="above"]', (e) => e.focus());
     await page.screenshot({ path: roomScreenshot });
     console.log(`room page screenshot: ${roomScreenshot}`);
+  }
+}
+
+// The room engine's load and its place search against the native command's.
+async function engineFigures(browser) {
+  for (const file of ['room-engine-threads.wasm', 'room-engine-threads.js']) {
+    const bytes = fs.readFileSync(path.join(site, file));
+    const gzipped = zlib.gzipSync(bytes, { level: 9 }).length;
+    console.log(`${file}: ${(bytes.length / 1024).toFixed(0)} KB, ${(gzipped / 1024).toFixed(0)} KB gzipped`);
+  }
+  // The site as scripts/web serves it, isolated, and as a plain server does.
+  const serve = (isolated) => http.createServer((request, response) => {
+    const name = new URL(request.url, 'http://localhost').pathname;
+    const headers = isolated ? { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' } : {};
+    if (name === '/engine.html') {
+      response.writeHead(200, { ...headers, 'Content-Type': 'text/html' });
+      response.end('<!doctype html><meta charset="utf-8"><title>engine</title>');
+      return;
+    }
+    const file = path.join(site, path.basename(name));
+    fs.readFile(file, (error, data) => {
+      response.writeHead(error ? 404 : 200, { ...headers, 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+      response.end(error ? undefined : data);
+    });
+  });
+  const servers = [serve(true), serve(false)];
+  for (const s of servers) await new Promise((resolve) => s.listen(0, '127.0.0.1', resolve));
+  try {
+    const page = await browser.newPage();
+    // A fresh worker's first answer, and a command's time in it.
+    const run = (command, args) => page.evaluate((command, args) => new Promise((resolve, reject) => {
+      const start = performance.now();
+      const worker = new Worker('room-worker.js');
+      worker.onerror = (event) => reject(new Error(event.message));
+      worker.onmessage = (event) => {
+        if (event.data.progress) return;
+        const answered = performance.now();
+        if (!command) {
+          worker.terminate();
+          resolve({ ms: answered - start, engine: event.data.engine });
+          return;
+        }
+        if (event.data.id === 1) {
+          worker.postMessage({ id: 2, command, args });
+          window.commandStart = performance.now();
+          return;
+        }
+        worker.terminate();
+        resolve({ ms: answered - window.commandStart, exitCode: event.data.exitCode, stdout: event.data.stdout,
+                  stderr: event.data.stderr, engine: event.data.engine });
+      };
+      worker.postMessage({ id: 1, command: 'room', args: ['--help'] });
+    }), command, args);
+    const [isolated, plain] = servers.map((s) => `http://127.0.0.1:${s.address().port}/engine.html`);
+    await page.setCacheEnabled(false);
+    await page.goto(isolated, { waitUntil: 'load' });
+    const loadTimes = [];
+    let engine = '';
+    for (let i = 0; i < loads; ++i) {
+      const answer = await run(null, null);
+      loadTimes.push(answer.ms);
+      engine = answer.engine;
+    }
+    loadTimes.sort((a, b) => a - b);
+    console.log(`room engine (${engine}), a worker's start to its first answer: median ` +
+                `${loadTimes[loadTimes.length >> 1].toFixed(0)} ms of ${loads} loads (${loadTimes[0].toFixed(0)} to ` +
+                `${loadTimes[loadTimes.length - 1].toFixed(0)} ms), cache off`);
+    if (!nativeProgram) return;
+    const cores = await page.evaluate(() => navigator.hardwareConcurrency);
+    for (const [where, address, jobs] of [['with threads', isolated, []], ['on one thread', plain, ['--jobs', '1']]]) {
+      await page.goto(address, { waitUntil: 'load' });
+      const answer = await run('place', [...placeArgs, ...jobs]);
+      const started = process.hrtime.bigint();
+      const native = execFileSync(nativeProgram, ['place', ...placeArgs, ...jobs]).toString();
+      const nativeMs = Number(process.hrtime.bigint() - started) / 1e6;
+      const heading = native.split('\n')[0];
+      console.log(`place ${placeArgs.join(' ')} ${jobs.join(' ')}: ${heading}`);
+      console.log(`  ${where} (${answer.engine}${jobs.length ? '' : `, ${cores} processors`}): the engine ` +
+                  `${(answer.ms / 1000).toFixed(1)} s, native ${(nativeMs / 1000).toFixed(1)} s, ` +
+                  `${(answer.ms / nativeMs).toFixed(2)} times as long; the same table: ${answer.stdout === native}`);
+    }
+  } finally {
+    for (const s of servers) s.close();
   }
 }

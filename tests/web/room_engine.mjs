@@ -221,7 +221,7 @@ export async function checkRoomEngine({ browser, url, muravel, work, check: chec
     const seat = drawn.plan && drawn.view ? drawn.plan.shapes.find((s) => s.role === 'Seat' && s.kind === 'circle') : null;
     const v = drawn.view;
     const at = v ? [v.left + 2.6 * v.scale, v.top + 3.9 * v.scale] : [NaN, NaN];
-    check(seat && Math.hypot(seat.centre[0] - at[0], seat.centre[1] - at[1]) < 1e-6 && v.side && v.side.scale === v.scale,
+    check(seat && Math.hypot(seat.centre[0] - at[0], seat.centre[1] - at[1]) < 1e-3 && v.side && v.side.scale === v.scale,
           'draw: the view puts the seat (2.6, 3.9) where the plan draws it, with the view from behind',
           JSON.stringify({ view: v, seat }));
     const refused = await ask('draw', ['--size', '5.2,6.4']);

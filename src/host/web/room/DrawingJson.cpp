@@ -42,13 +42,26 @@ std::string colourJson(const plot::Colour& c) {
     return text;
 }
 
-std::string pointJson(const plot::Vec& v) { return "[" + jsonNumber(v.x) + "," + jsonNumber(v.y) + "]"; }
+// A length of the drawing: to a ten-thousandth of a unit (of a pixel, in a
+// PNG), trailing zeros dropped. Far finer than anything drawn, and written
+// by one printf where the shortest text would take several.
+std::string unitsJson(double value) {
+    if (!std::isfinite(value)) return "null";
+    char text[40];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    std::string s = text;
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+std::string pointJson(const plot::Vec& v) { return "[" + unitsJson(v.x) + "," + unitsJson(v.y) + "]"; }
 
 // The stroke and fill of a path or circle, as the drawing has them.
 std::string inkJson(bool stroked, const plot::Pen& pen, bool filled, const plot::Colour& fill) {
     std::string text = std::string("\"stroked\":") + (stroked ? "true" : "false") + ",\"pen\":{\"colour\":" +
-                       colourJson(pen.colour) + ",\"width\":" + jsonNumber(pen.width) + ",\"dashes\":[";
-    for (size_t i = 0; i < pen.dashes.size(); ++i) text += (i ? "," : "") + jsonNumber(pen.dashes[i]);
+                       colourJson(pen.colour) + ",\"width\":" + unitsJson(pen.width) + ",\"dashes\":[";
+    for (size_t i = 0; i < pen.dashes.size(); ++i) text += (i ? "," : "") + unitsJson(pen.dashes[i]);
     return text + "]},\"filled\":" + (filled ? "true" : "false") + ",\"fill\":" + colourJson(fill);
 }
 
@@ -99,16 +112,16 @@ std::string drawingJson(const plot::Drawing& drawing) {
         }
         case plot::Shape::Kind::Circle: {
             const plot::CircleShape& c = shape.circle;
-            out += "\"kind\":\"circle\",\"centre\":" + pointJson(c.centre) + ",\"radius\":" + jsonNumber(c.radius) +
+            out += "\"kind\":\"circle\",\"centre\":" + pointJson(c.centre) + ",\"radius\":" + unitsJson(c.radius) +
                    "," + inkJson(c.stroked, c.pen, c.filled, c.fill);
             break;
         }
         case plot::Shape::Kind::Text: {
             const plot::TextShape& t = shape.text;
             out += "\"kind\":\"text\",\"at\":" + pointJson(t.at) + ",\"text\":" + jsonString(t.text) +
-                   ",\"size\":" + jsonNumber(t.size) + ",\"bold\":" + (t.bold ? "true" : "false") +
+                   ",\"size\":" + unitsJson(t.size) + ",\"bold\":" + (t.bold ? "true" : "false") +
                    ",\"colour\":" + colourJson(t.colour) + ",\"hAlign\":\"" + hAlignName(t.hAlign) +
-                   "\",\"vAlign\":\"" + vAlignName(t.vAlign) + "\",\"angle_deg\":" + jsonNumber(t.angle_deg);
+                   "\",\"vAlign\":\"" + vAlignName(t.vAlign) + "\",\"angle_deg\":" + unitsJson(t.angle_deg);
             break;
         }
         }

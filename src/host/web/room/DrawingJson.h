@@ -15,8 +15,8 @@ namespace muravel::host::web {
 // "fill"; a text "at": [x, y], "text", "size", "bold", "colour", "hAlign"
 // (left, centre, right), "vAlign" (top, middle, bottom), "angle_deg"
 // (counterclockwise as seen). A colour is "#rrggbb" or "rgba(r,g,b,a)"; ROLE
-// the name of plot::Role ("Curve", "TickLabel", "MapCell"); coordinates in
-// the drawing's units, y downward.
+// the name of plot::Role ("Curve", "TickLabel", "MapCell"); coordinates and
+// sizes in the drawing's units, y downward, to a ten-thousandth of a unit.
 std::string drawingJson(const plot::Drawing& drawing);
 
 // A view of a plan as JSON: {"left", "top", "scale"}, canvas = (left + x_m *
