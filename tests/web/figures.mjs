@@ -200,6 +200,12 @@ async function roomFigures(page) {
   }
 }
 
+// Two tables of place alike but for the line of the search's own time.
+const sameTable = (a, b) => {
+  const table = (text) => text.split('\n').filter((line) => !line.startsWith('Searched in ')).join('\n');
+  return table(a) === table(b);
+};
+
 // The room engine's load and its place search against the native command's.
 async function engineFigures(browser) {
   for (const file of ['room-engine-threads.wasm', 'room-engine-threads.js']) {
@@ -276,7 +282,7 @@ async function engineFigures(browser) {
       console.log(`place ${placeArgs.join(' ')} ${jobs.join(' ')}: ${heading}`);
       console.log(`  ${where} (${answer.engine}${jobs.length ? '' : `, ${cores} processors`}): the engine ` +
                   `${(answer.ms / 1000).toFixed(1)} s, native ${(nativeMs / 1000).toFixed(1)} s, ` +
-                  `${(answer.ms / nativeMs).toFixed(2)} times as long; the same table: ${answer.stdout === native}`);
+                  `${(answer.ms / nativeMs).toFixed(2)} times as long; the same table: ${sameTable(answer.stdout, native)}`);
     }
   } finally {
     for (const s of servers) s.close();
