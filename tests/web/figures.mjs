@@ -104,7 +104,28 @@ try {
     await page.screenshot({ path: screenshot });
     console.log(`screenshot: ${screenshot}`);
   }
-  if (roomBuilt) await roomFigures(page);
+  if (roomBuilt) {
+    await roomFigures(page, url, 'one thread', roomScreenshot);
+    // Served isolated, as scripts/web serves it, the page's engine has threads.
+    if (fs.existsSync(path.join(site, 'room-engine-threads.wasm'))) {
+      const isolated = http.createServer((request, response) => {
+        const name = new URL(request.url, 'http://localhost').pathname;
+        const file = path.join(site, path.basename(name));
+        fs.readFile(file, (error, data) => {
+          response.writeHead(error ? 404 : 200, {
+            'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+            'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' });
+          response.end(error ? undefined : data);
+        });
+      });
+      await new Promise((resolve) => isolated.listen(0, '127.0.0.1', resolve));
+      try {
+        await roomFigures(page, `http://127.0.0.1:${isolated.address().port}/`, 'threads', null);
+      } finally {
+        isolated.close();
+      }
+    }
+  }
   if (fs.existsSync(path.join(site, 'room-engine-threads.wasm'))) await engineFigures(browser);
 } finally {
   await browser.close();
@@ -113,7 +134,7 @@ try {
 }
 
 // The room page's load time, its redraws while dragging, its picture.
-async function roomFigures(page) {
+async function roomFigures(page, url, engine, roomScreenshot) {
   const room = '#size=5.2,6.4,2.7&absorption=floor=carpet,back=heavy-velour,ceiling=gypsum-board&pair=0.9,2.4,0.95&seat=2.6,3.9,1.1&seat=2.6,5,1.1';
   const times = [];
   for (let i = 0; i < loads; ++i) {
@@ -127,6 +148,7 @@ async function roomFigures(page) {
   }
   times.sort((a, b) => a - b);
   const order = await page.$eval('#order-drawn', (e) => e.dataset.order);
+  console.log(`room page on ${engine}${await page.evaluate(() => crossOriginIsolated) ? ' (isolated)' : ''}:`);
   console.log(`room page, load to the first plot (order ${order}): median ${times[times.length >> 1].toFixed(0)} ms of ${loads} loads ` +
               `(${times[0].toFixed(0)} to ${times[times.length - 1].toFixed(0)} ms)`);
   if (nativeProgram) {
