@@ -369,8 +369,9 @@ try {
 
   // The room engine on one thread, and with threads on an isolated page.
   await checkRoomEngine({ browser, url, muravel, work, check, deadline_ms: DEADLINE_MS * 4, engine: 'room-engine.js' });
+  // Firefox takes the engine on one thread even there (room-worker.js says why).
   await checkRoomEngine({ browser, url: isolatedUrl, muravel, work, check, deadline_ms: DEADLINE_MS * 4,
-                          engine: 'room-engine-threads.js' });
+                          engine: firefox ? 'room-engine.js' : 'room-engine-threads.js', isolated: true });
 } catch (error) {
   failures++;
   console.log(`FAIL: ${error.message}`);

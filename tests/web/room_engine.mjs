@@ -95,9 +95,11 @@ export function compareCsv(engine, native, numeric) {
 }
 
 // `engine` names the engine the worker is to load on that page (on one
-// thread, or with threads where the page is isolated); each check names it.
-export async function checkRoomEngine({ browser, url, muravel, work, check: checkOne, deadline_ms, engine: expected }) {
-  const which = expected.includes('threads') ? 'with threads' : 'on one thread';
+// thread, or with threads where the page is isolated, `isolated`); each
+// check names it.
+export async function checkRoomEngine({ browser, url, muravel, work, check: checkOne, deadline_ms, engine: expected,
+                                        isolated = false }) {
+  const which = (expected.includes('threads') ? 'with threads' : 'on one thread') + (isolated ? ', isolated page' : '');
   const check = (condition, what, detail) => checkOne(condition, `${what} (the engine ${which})`, detail);
   const page = await browser.newPage();
   const errors = [];

@@ -49,7 +49,8 @@
 // require-corp, as scripts/web serves it) the worker loads
 // room-engine-threads.js, which runs the commands on a thread for each of
 // the machine's processors, as the native program does (--jobs chooses);
-// elsewhere room-engine.js, on one thread. Both give the same results.
+// elsewhere room-engine.js, on one thread (and in Firefox, below). Both give
+// the same results.
 //
 // A command runs to its end; to cancel one, the page terminates this worker
 // and starts a new one. A request that fails inside the engine (out of
@@ -58,7 +59,12 @@
 'use strict';
 
 // The engine this page can run: with threads where it has shared memory.
-const kEngineScript = self.crossOriginIsolated === true ? 'room-engine-threads.js' : 'room-engine.js';
+// Firefox is given the engine on one thread: there a worker ended in the
+// middle of a search with threads has left the next worker's threaded engine
+// without an answer (in about half the runs of the browser test on a busy
+// machine), which one thread never does.
+const kThreadsWork = self.crossOriginIsolated === true && !/\bFirefox\//.test(self.navigator.userAgent);
+const kEngineScript = kThreadsWork ? 'room-engine-threads.js' : 'room-engine.js';
 importScripts(kEngineScript);
 
 const kProgressEvery_ms = 100;
@@ -194,7 +200,16 @@ self.onmessage = (event) => {
   queue = queue.then(() => handle(request));
 };
 
+// A turn of the worker's event loop: the engine's threads that have ended
+// go back to its pool there, ready for the next command.
+const nextTurn = () => new Promise((resolve) => {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => resolve();
+  channel.port2.postMessage(null);
+});
+
 async function handle(request) {
+  await nextTurn();
   const id = request && request.id;
   if (!request || !['room', 'place', 'draw'].includes(request.command) || !Array.isArray(request.args)) {
     postMessage({ id, exitCode: 2, stdout: '', stderr: 'the room engine takes {id, command: "room", "place" or "draw", args: [...]}\n', files: {} });
