@@ -16,6 +16,8 @@
 //   pair and the seat there;
 //   on a phone's screen the plan comes above the plot and every control is
 //   at least 34 CSS pixels (9 mm) each way.
+// The page is served isolated, as scripts/web serves it, where the engine
+// is built with threads.
 //
 // node room_test.mjs SITE_DIR MURAVEL [BROWSER]
 // BROWSER is Chromium's path (/usr/bin/chromium) or Firefox's. Exits 77
@@ -52,7 +54,8 @@ try {
 } catch {
   skip('puppeteer-core is not installed (npm ci in tests/web)');
 }
-const { parseAddress, toArgs, formatAddress } = await import(path.join(site, 'room-address.js'));
+const { parseAddress, toArgs } = await import(path.join(site, 'room-address.js'));
+const isolated = fs.existsSync(path.join(site, 'room-engine-threads.js'));
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'muravel-room-web-'));
 let failures = 0, passes = 0;
@@ -87,7 +90,11 @@ const server = http.createServer((request, response) => {
   const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
   const file = path.join(site, path.normalize(name).replace(/^(\.\.[/\\])+/, ''));
   fs.readFile(file, (error, data) => {
-    response.writeHead(error ? 404 : 200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' };
+    // Isolated as scripts/web serves it, where the engine is built with
+    // threads: the page then runs on them.
+    if (isolated) Object.assign(headers, { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' });
+    response.writeHead(error ? 404 : 200, headers);
     response.end(error ? undefined : data);
   });
 });
@@ -159,6 +166,8 @@ try {
   const start = '#size=5.2,6.4,2.7&absorption=walls=0.4,floor=plywood,ceiling=0.35&pair=0.9,2.4,0.95&seat=2.6,3.9,1.1';
   await page.goto(`${origin}room.html${start}`, { waitUntil: 'load', timeout: DEADLINE_MS });
   await settled();
+  check(await page.evaluate(() => crossOriginIsolated) === isolated,
+        isolated ? 'the page is isolated, so its engine runs on threads' : 'the page runs its engine on one thread');
   check(await field('[name="size-0"]') === '5.2' && await field('[name="size-2"]') === '2.7' &&
         await field('[name="absorption-floor"]') === 'plywood' && await field('[name="absorption-left"]') === '0.4' &&
         await field('#source-list .item[data-kind="pair"] [data-part="1"]') === '2.4' &&
@@ -293,6 +302,8 @@ try {
   await page.$eval('[name="size-0"]', (e) => e.select());
   await page.type('[name="size-0"]', '5.2x');
   await waitFor(() => document.querySelector('[name="size-0"]').getAttribute('aria-invalid') === 'true', null, 'the error');
+  // Typed a key at a time, "5" and "5.2" were rooms too: their draws end first.
+  await waitFor(() => !roomPage.drawing, null, 'the draws of the text typed on the way');
   check(/unknown unit "x"/.test(await page.$eval('output[data-for="size"]', (e) => e.textContent)),
         'a bad width shows why beside it', await page.$eval('output[data-for="size"]', (e) => e.textContent));
   check(await field('[name="size-1"]') === '6.4' && (await curves())[0] === goodCurve &&
