@@ -121,7 +121,12 @@ export function readForm(form) {
     }
   };
   const size = [0, 1, 2].map((i) => field(`size-${i}`));
+  const missing = (input) => {
+    input.setAttribute('aria-invalid', 'true');
+    errors.push({ field: input, message: 'a length is needed here as well' });
+  };
   [0, 1, 2].forEach((i) => size[i] ? check(form.elements[`size-${i}`], 'positiveLength', size[i])
+                                   : size.some((t) => t) ? missing(form.elements[`size-${i}`])
                                    : form.elements[`size-${i}`].removeAttribute('aria-invalid'));
   if (size.some((s) => s)) add('size', size.join(','));
   if (unit !== 'm') add('units', unit);
@@ -154,7 +159,7 @@ export function readForm(form) {
   for (const row of rows('source-list')) {
     const kind = row.dataset.kind;
     const inputs = [0, 1, 2].map((i) => row.querySelector(`[data-part="${i}"]`));
-    inputs.forEach((input) => input.value.trim() ? check(input, 'length', input.value.trim()) : input.removeAttribute('aria-invalid'));
+    inputs.forEach((input) => input.value.trim() ? check(input, 'length', input.value.trim()) : missing(input));
     let value = inputs.map((input) => input.value.trim()).join(',');
     if (kind === 'sub') {
       const gain = row.querySelector('[data-part="gain"]').value.trim();
@@ -181,7 +186,7 @@ export function readForm(form) {
   }
   for (const row of rows('seat-list')) {
     const inputs = [0, 1, 2].map((i) => row.querySelector(`[data-part="${i}"]`));
-    inputs.forEach((input) => input.value.trim() ? check(input, 'length', input.value.trim()) : input.removeAttribute('aria-invalid'));
+    inputs.forEach((input) => input.value.trim() ? check(input, 'length', input.value.trim()) : missing(input));
     add('seat', inputs.map((input) => input.value.trim()).join(','));
   }
   if (field('smooth')) add('smooth', field('smooth'));
