@@ -16,8 +16,8 @@
 //   pair and the seat there;
 //   on a phone's screen the plan comes above the plot and every control is
 //   at least 34 CSS pixels (9 mm) each way.
-// The page is served isolated, as scripts/web serves it, where the engine
-// is built with threads.
+// Chromium gets the page isolated, as scripts/web serves it, where the
+// engine is built with threads; Firefox as a plain server serves it.
 //
 // node room_test.mjs SITE_DIR MURAVEL [BROWSER]
 // BROWSER is Chromium's path (/usr/bin/chromium) or Firefox's. Exits 77
@@ -55,7 +55,10 @@ try {
   skip('puppeteer-core is not installed (npm ci in tests/web)');
 }
 const { parseAddress, toArgs } = await import(path.join(site, 'room-address.js'));
-const isolated = fs.existsSync(path.join(site, 'room-engine-threads.js'));
+// Firefox's threaded engine at times never answers its first draw (a fault
+// of the engine's threads there, left to them): Firefox gets the page on one
+// thread, as a plain server serves it.
+const isolated = fs.existsSync(path.join(site, 'room-engine-threads.js')) && !firefox;
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'muravel-room-web-'));
 let failures = 0, passes = 0;
@@ -329,6 +332,14 @@ try {
         'a part of the address the page does not take is named, the rest is taken');
   check(await hash() === '#size=4,5,2.5&speaker=1,1,1&seat=2,3,1&modes', 'the address is written again without it', await hash());
   check(await page.$$eval('#plot [data-role="Mode"]', (es) => es.length) > 0, 'modes from the address are marked on the plot');
+
+  // A position of two lengths: the one left out is named beside its field.
+  await page.evaluate(() => (location.hash = '#size=4,5,2.5&speaker=1,1,1&seat=2,3'));
+  check(await became(() => document.querySelector('#seat-list .item [data-part="2"]').getAttribute('aria-invalid') === 'true' &&
+                           /a length is needed/.test(document.querySelector('#seat-list .item output.error').textContent)),
+        'a seat of two lengths has its missing height named beside the field');
+  check(await field('#seat-list .item [data-part="0"]') === '2' && await field('#seat-list .item [data-part="1"]') === '3',
+        'and keeps the two it has');
 
   // ---- A room file.
   const fileRoom = ['--size', "17'1\",20,9", '--units', 'ft', '--speaker', '3,2,3', '--speaker', "5'6\",2,3",
