@@ -18,24 +18,35 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
+import { parseAddress, toArgs } from '../../src/host/web/roompage/room-address.js';
+
 // Every level the engine writes lies this close to the native one.
 export const kLevelTolerance_db = 1e-9;
 
-// The rooms: lively, dead, with materials, two seats, a subwoofer crossed
-// over, ft/in units, the automatic order and a fixed one.
+// The rooms, as the room page's addresses (room-address.js turns one into
+// the command's arguments, as the page does): lively, dead, with materials,
+// two seats, a subwoofer crossed over, ft/in units, the automatic order and a
+// fixed one.
 export const kRooms = [
-  { name: 'a lively room', args: ['--size', '5.2,6.4,2.7', '--pair', '0.9,2.4,0.95', '--seat', '2.6,3.9,1.1', '--absorption', '0.03'] },
-  { name: 'a dead room', args: ['--size', '5.2,6.4,2.7', '--pair', '0.9,2.4,0.95', '--seat', '2.6,3.9,1.1', '--absorption', '0.7'] },
-  { name: 'materials', args: ['--size', '4,5.5,2.5', '--pair', '0.7,2,1', '--seat', '2,3.4,1.05',
-                              '--absorption', 'walls=gypsum-board,floor=carpet-on-pad,ceiling=plaster,front=heavy-velour'] },
-  { name: 'two seats', args: ['--size', '5.2,6.4,2.7', '--pair', '0.9,2.4,0.95', '--seat', '2.6,3.9,1.1', '--seat', '1.9,4.2,1.1'] },
-  { name: 'a subwoofer crossed at 80 Hz', args: ['--size', '5.2,6.4,2.7', '--pair', '0.9,2.4,0.95', '--seat', '2.6,3.9,1.1',
-                                                '--sub', '0.4,0.3,0.3,gain=-3,delay=2', '--crossover', '80', '--mains-rolloff', '45'] },
-  { name: 'feet and inches', args: ['--units', 'ft', '--size', '17\'3",21\',9\'', '--pair', '3\',8\',3\'2"', '--seat', '8\'7",13\',3\'7"',
-                                    '--absorption', 'floor=carpet'] },
-  { name: 'a fixed order', args: ['--size', '5.2,6.4,2.7', '--pair', '0.9,2.4,0.95', '--seat', '2.6,3.9,1.1', '--order', '12',
-                                  '--band', '30..200', '--points-per-octave', '12'] },
+  { name: 'a lively room', address: '#size=5.2,6.4,2.7&pair=0.9,2.4,0.95&seat=2.6,3.9,1.1&absorption=0.03' },
+  { name: 'a dead room', address: '#size=5.2,6.4,2.7&pair=0.9,2.4,0.95&seat=2.6,3.9,1.1&absorption=0.7' },
+  { name: 'materials', address: '#size=4,5.5,2.5&pair=0.7,2,1&seat=2,3.4,1.05' +
+                                '&absorption=walls=gypsum-board,floor=carpet-on-pad,ceiling=plaster,front=heavy-velour' },
+  { name: 'two seats', address: '#size=5.2,6.4,2.7&pair=0.9,2.4,0.95&seat=2.6,3.9,1.1&seat=1.9,4.2,1.1' },
+  { name: 'a subwoofer crossed at 80 Hz', address: '#size=5.2,6.4,2.7&pair=0.9,2.4,0.95&seat=2.6,3.9,1.1' +
+                                                   '&sub=0.4,0.3,0.3,gain=-3,delay=2&crossover=80&mains-rolloff=45' },
+  { name: 'feet and inches', address: '#units=ft&size=17\'3",21\',9\'&pair=3\',8\',3\'2"&seat=8\'7",13\',3\'7"' +
+                                      '&absorption=floor=carpet' },
+  { name: 'a fixed order', address: '#size=5.2,6.4,2.7&pair=0.9,2.4,0.95&seat=2.6,3.9,1.1&order=12&band=30..200' +
+                                    '&points-per-octave=12' },
 ];
+
+// The arguments of an address, by the page's own rule.
+function argsOf(address) {
+  const { entries, errors } = parseAddress(address);
+  if (errors.length) throw new Error(`the address ${address}: ${errors.join('; ')}`);
+  return toArgs(entries);
+}
 
 // The seat map and the search, each on a small grid.
 const kSeatMap = ['--size', '4,5,2.5', '--pair', '0.7,2,1', '--seat', '2,3.3,1.1', '--order', '8', '--map-step', '0.5',
@@ -162,7 +173,7 @@ export async function checkRoomEngine({ browser, url, muravel, work, check: chec
   // room --csv for each room of the table.
   let largest = 0;
   for (const room of kRooms) {
-    const args = [...room.args, '--csv', '-'];
+    const args = [...argsOf(room.address), '--csv', '-'];
     const [engine, native] = [await ask('room', args), nativeRun(muravel, work, 'room', args)];
     let detail = '';
     try {
@@ -178,7 +189,7 @@ export async function checkRoomEngine({ browser, url, muravel, work, check: chec
 
   // The room file: saved as the native program saves it, read back as the
   // native program reads it.
-  const first = kRooms[4].args;
+  const first = argsOf(kRooms[4].address);
   const saved = await ask('room', [...first, '--save', 'room.toml']);
   const savedNative = nativeRun(muravel, work, 'room', [...first, '--save', 'room.toml']);
   const toml = saved.files && saved.files['room.toml'];
@@ -202,7 +213,7 @@ export async function checkRoomEngine({ browser, url, muravel, work, check: chec
 
   // draw: the plot's curve is the CSV's levels, the plan places the seat.
   {
-    const args = kRooms[0].args;
+    const args = argsOf(kRooms[0].address);
     const drawn = await ask('draw', args);
     const csv = nativeRun(muravel, work, 'room', [...args, '--csv', '-']).stdout.trim().split('\n').slice(1);
     const curves = drawn.plot ? drawn.plot.shapes.filter((s) => s.role === 'Curve' && s.kind === 'path') : [];
@@ -300,8 +311,8 @@ export async function checkRoomEngine({ browser, url, muravel, work, check: chec
     page.evaluate((a) => { window.cancelled = window.engine.ask('place', a); }, long);
     await page.waitForFunction(() => window.engine.waiting.size > 0, { timeout: deadline_ms });
     await page.evaluate(() => { window.engine.worker.terminate(); window.engine.waiting.clear(); window.engine.start(); });
-    const again = await ask('room', [...kRooms[0].args, '--csv', '-']);
-    const native = nativeRun(muravel, work, 'room', [...kRooms[0].args, '--csv', '-']);
+    const again = await ask('room', [...argsOf(kRooms[0].address), '--csv', '-']);
+    const native = nativeRun(muravel, work, 'room', [...argsOf(kRooms[0].address), '--csv', '-']);
     let detail = '';
     try {
       compareCsv(again.stdout, native.stdout, /^level_db/);
