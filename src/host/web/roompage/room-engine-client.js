@@ -5,14 +5,17 @@
 // Two kinds of use: `live` draws the room as it changes, at most one request
 // in flight and only the newest of those waiting kept (a drag makes more
 // requests than the engine can answer); `run` runs one command and can be
-// cancelled, which ends the worker and starts a fresh one.
+// cancelled, which ends the worker; the next request starts a fresh one.
 
 export class EngineWorker {
-  constructor(url = 'room-worker.js') {
+  // The worker starts with the first request (the searches' worker, say,
+  // costs nothing until a search is asked for), or at once with `now`.
+  constructor(url = 'room-worker.js', { now = true } = {}) {
     this.url = url;
     this.nextId = 1;
     this.waiting = new Map();  // id -> {resolve, reject, onProgress}
-    this.start();
+    this.worker = null;
+    if (now) this.start();
   }
 
   start() {
@@ -49,10 +52,8 @@ export class EngineWorker {
   // One command: resolves to the worker's answer {exitCode, stdout, stderr,
   // files, ...}; rejects if the worker fails or is cancelled.
   run(command, args, { files, onProgress } = {}) {
-    if (this.broken) {
-      this.worker.terminate();
-      this.start();
-    }
+    if (this.worker && this.broken) this.worker.terminate();
+    if (!this.worker || this.broken) this.start();
     const id = this.nextId++;
     return new Promise((resolve, reject) => {
       this.waiting.set(id, { resolve, reject, onProgress });
@@ -68,9 +69,9 @@ export class EngineWorker {
 
   // Ends whatever runs and starts a fresh worker.
   cancel() {
-    this.worker.terminate();
+    if (this.worker) this.worker.terminate();
+    this.worker = null;
     this.failAll(Object.assign(new Error('cancelled'), { cancelled: true }));
-    this.start();
   }
 }
 

@@ -34,7 +34,7 @@ let moving = false;          // a drag or a held arrow key
 
 // ---- The engine.
 const live = new EngineWorker();
-const jobs = new EngineWorker();
+const jobs = new EngineWorker('room-worker.js', { now: false });
 const drawing = new LiveDrawing(live, drawn, drawFailed);
 
 function roomArgs({ order } = {}) {
