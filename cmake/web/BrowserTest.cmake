@@ -4,6 +4,9 @@
 # without them it is skipped.
 find_program(MURAVEL_NODE node)
 if(MURAVEL_NODE)
+  # The room page's own reading of lengths against the program's (no browser).
+  add_test(NAME web.room-lengths
+    COMMAND ${MURAVEL_NODE} ${CMAKE_SOURCE_DIR}/tests/web/room_lengths.mjs $<TARGET_FILE:muravel>)
   foreach(browser IN ITEMS chromium firefox-esr)
     add_test(NAME web.${browser}
       COMMAND ${MURAVEL_NODE} ${CMAKE_SOURCE_DIR}/tests/web/browser_test.mjs ${CMAKE_SOURCE_DIR}/build/web
