@@ -9,13 +9,13 @@
 
 namespace muravel::room {
 
-namespace {
-
-std::string numberText(double value) {
+std::string limitNumberText(double value) {
     std::ostringstream s;
     s << value;
     return s.str();
 }
+
+namespace {
 
 // The smallest distance from the point to one of the six boundaries.
 double boundaryDistance_m(const RoomSize& size, const Point& p) {
@@ -101,12 +101,12 @@ double automaticOrderTerms(const RoomSpec& spec) {
 
 std::string roomLimitsText() {
     return "One room takes at most " + std::to_string(kMostSpeakers) + " speakers, " + std::to_string(kMostSeats) +
-           " seats, " + std::to_string(kMostFrequencies) + " frequencies and " + numberText(kMostTerms) +
+           " seats, " + std::to_string(kMostFrequencies) + " frequencies and " + limitNumberText(kMostTerms) +
            " terms of the sum (speakers x seats x the images, frequencies and late taps of the order; of the "
            "automatic order, the highest it may come to), sides up to " +
-           numberText(kLargestSize_m) + " m, frequencies up to " + numberText(kHighestFrequency_hz) +
-           " Hz, a speed of sound of " + numberText(kSlowestSound_mps) + " to " + numberText(kFastestSound_mps) +
-           " m/s and no seat nearer than " + numberText(kNearestSeat_m * 1000.0) +
+           limitNumberText(kLargestSize_m) + " m, frequencies up to " + limitNumberText(kHighestFrequency_hz) +
+           " Hz, a speed of sound of " + limitNumberText(kSlowestSound_mps) + " to " + limitNumberText(kFastestSound_mps) +
+           " m/s and no seat nearer than " + limitNumberText(kNearestSeat_m * 1000.0) +
            " mm to a boundary or a speaker: within them every level is a finite number. More is refused with a "
            "message naming the limit and exit code 2.";
 }
@@ -120,14 +120,14 @@ std::optional<std::string> checkRoomLimits(const RoomSpec& spec, bool automaticO
     static const char* const sizeNames[] = {"width", "length", "height"};
     for (size_t axis = 0; axis < kAxisCount; ++axis)
         if (!(spec.size[axis] <= kLargestSize_m))
-            return std::string("the room's ") + sizeNames[axis] + " " + numberText(spec.size[axis]) +
-                   " m is more than the largest room's " + numberText(kLargestSize_m) + " m";
+            return std::string("the room's ") + sizeNames[axis] + " " + limitNumberText(spec.size[axis]) +
+                   " m is more than the largest room's " + limitNumberText(kLargestSize_m) + " m";
     if (!spec.frequencies_hz.empty() && !(spec.frequencies_hz.back() <= kHighestFrequency_hz))
-        return "the band reaches " + numberText(spec.frequencies_hz.back()) + " Hz: give frequencies up to " +
-               numberText(kHighestFrequency_hz) + " Hz";
+        return "the band reaches " + limitNumberText(spec.frequencies_hz.back()) + " Hz: give frequencies up to " +
+               limitNumberText(kHighestFrequency_hz) + " Hz";
     if (!(spec.speedOfSound_mps >= kSlowestSound_mps && spec.speedOfSound_mps <= kFastestSound_mps))
-        return "the speed of sound " + numberText(spec.speedOfSound_mps) + " m/s is outside " +
-               numberText(kSlowestSound_mps) + " to " + numberText(kFastestSound_mps) + " m/s";
+        return "the speed of sound " + limitNumberText(spec.speedOfSound_mps) + " m/s is outside " +
+               limitNumberText(kSlowestSound_mps) + " to " + limitNumberText(kFastestSound_mps) + " m/s";
     if (spec.frequencies_hz.size() > kMostFrequencies)
         return "the band holds " + std::to_string(spec.frequencies_hz.size()) +
                " frequencies: at most " + std::to_string(kMostFrequencies) +
@@ -135,10 +135,10 @@ std::optional<std::string> checkRoomLimits(const RoomSpec& spec, bool automaticO
     for (size_t s = 0; s < spec.seats.size(); ++s) {
         const std::string seat = "seat " + std::to_string(s + 1);
         if (boundaryDistance_m(spec.size, spec.seats[s]) < kNearestSeat_m)
-            return seat + " is nearer than " + numberText(kNearestSeat_m * 1000.0) + " mm to a boundary";
+            return seat + " is nearer than " + limitNumberText(kNearestSeat_m * 1000.0) + " mm to a boundary";
         for (size_t k = 0; k < spec.speakers.size(); ++k)
             if (distance_m(spec.seats[s], spec.speakers[k]) < kNearestSeat_m)
-                return seat + " is nearer than " + numberText(kNearestSeat_m * 1000.0) + " mm to speaker " +
+                return seat + " is nearer than " + limitNumberText(kNearestSeat_m * 1000.0) + " mm to speaker " +
                        std::to_string(k + 1);
     }
     const double terms = automaticOrder ? automaticOrderTerms(spec) : responseTerms(spec);

@@ -51,6 +51,10 @@ double responseTerms(const RoomSpec& spec);
 int automaticOrderLimit(const RoomSpec& spec);
 double automaticOrderTerms(const RoomSpec& spec);
 
+// A limit or a value asked for, as a refusal names it: six significant
+// digits, large ones with an exponent (1e+13).
+std::string limitNumberText(double value);
+
 // The limits and ranges above in a sentence, for a command's help.
 std::string roomLimitsText();
 

@@ -4,20 +4,14 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
+#include "room/RoomLimits.h"
 #include "room/ShareOut.h"
 
 namespace muravel::room {
 
 namespace {
-
-std::string numberText(double value) {
-    std::ostringstream s;
-    s << value;
-    return s.str();
-}
 
 // Every combination of k of n, each rising, in lexicographic order.
 std::vector<std::vector<size_t>> combinationsOf(size_t n, size_t k) {
@@ -64,10 +58,10 @@ std::optional<std::string> subSearchProblem(size_t positions, size_t subs, size_
                " positions, more than the " + std::to_string(kMostSubCombinations) + " one search may";
     const double terms = double(combinations) * subTrialsAtMost(subs) * double(subs * seats * frequencies);
     if (terms > kMostSubTrialTerms)
-        return "the search would take " + numberText(terms) + " terms (" + std::to_string(combinations) +
-               " combinations x up to " + numberText(subTrialsAtMost(subs)) + " trials x " + std::to_string(subs) +
+        return "the search would take " + limitNumberText(terms) + " terms (" + std::to_string(combinations) +
+               " combinations x up to " + limitNumberText(subTrialsAtMost(subs)) + " trials x " + std::to_string(subs) +
                " subwoofers x " + std::to_string(seats) + (seats == 1 ? " seat x " : " seats x ") +
-               std::to_string(frequencies) + " frequencies), more than the " + numberText(kMostSubTrialTerms) +
+               std::to_string(frequencies) + " frequencies), more than the " + limitNumberText(kMostSubTrialTerms) +
                " one search may";
     return std::nullopt;
 }
