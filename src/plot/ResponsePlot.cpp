@@ -27,11 +27,21 @@ std::pair<double, double> finiteRange(const std::vector<PlotCurve>& curves, doub
 // The widest a legend takes of the canvas, its line samples and gaps included.
 constexpr double kLegendShare = 0.4;
 
-double legendTextRoom(double width, const Sizes& s) { return width * kLegendShare - 3.0 * s.legend - 3.0 * s.pad; }
+// Narrower than this (a phone's screen), the legend goes under the frame, in
+// rows as wide as the canvas, where beside it it would leave the frame little.
+constexpr double kLegendBesideWidth = 720.0;
+
+bool legendBelow(double width) { return width < kLegendBesideWidth; }
+
+double legendTextRoom(double width, const Sizes& s) {
+    if (legendBelow(width)) return width - 2.0 * s.pad - 2.6 * s.legend;
+    return width * kLegendShare - 3.0 * s.legend - 3.0 * s.pad;
+}
 
 // A label broken at its blanks into lines no wider than room (a word wider
 // than that stands on a line of its own).
-std::vector<std::string> wrapped(const std::string& text, double room, double size, TextWidth measure) {
+std::vector<std::string> wrapped(const std::string& text, double room, double size, TextWidth measure,
+                                 bool bold = false) {
     std::vector<std::string> lines;
     std::string line;
     size_t at = 0;
@@ -42,7 +52,7 @@ std::vector<std::string> wrapped(const std::string& text, double room, double si
         std::string longer = line;
         if (!longer.empty()) longer += ' ';
         longer += word;
-        if (!line.empty() && measure(longer, size, false) > room) {
+        if (!line.empty() && measure(longer, size, bold) > room) {
             lines.push_back(line);
             line = word;
         } else {
@@ -60,6 +70,22 @@ double legendWidth(const ResponsePlot& plot, double width, const Sizes& s, TextW
         for (const std::string& line : wrapped(c.label, legendTextRoom(width, s), s.legend, measure))
             widest = std::max(widest, measure(line, s.legend, false));
     return widest + 3.0 * s.legend + 3.0 * s.pad;
+}
+
+// The legend's height under the frame, where it goes there.
+double legendHeight(const ResponsePlot& plot, double width, const Sizes& s, TextWidth measure) {
+    double height = 0.0;
+    for (const PlotCurve& c : plot.curves)
+        height += double(wrapped(c.label, legendTextRoom(width, s), s.legend, measure).size()) * s.legend * 1.3 +
+                  s.legend * 0.5;
+    return height;
+}
+
+// The title's and the subtitle's lines within the canvas right of the frame's
+// left edge (one each where they fit, as on any canvas but a narrow one).
+std::vector<std::string> titleLines(const std::string& text, double left, double width, double size,
+                                    TextWidth measure, bool bold) {
+    return wrapped(text, width - left - size * 0.5, size, measure, bold);
 }
 
 std::vector<double> dashesOf(bool dashed, const Sizes& s) {
@@ -88,8 +114,9 @@ PlotFrame responseFrame(const ResponsePlot& plot, double width, double height, T
     double tickWidth = 0.0;
     for (double v : axis.ticks()) tickWidth = std::max(tickWidth, measure(levelLabel(v), s.label, false));
     f.left = s.pad * 2.0 + s.label * 1.4 + tickWidth + s.pad;
-    double top = s.pad + s.title * 1.3;
-    if (!plot.subtitle.empty()) top += s.label * 1.3;
+    double top = s.pad + double(titleLines(plot.title, f.left, width, s.title, measure, true).size()) * s.title * 1.3;
+    if (!plot.subtitle.empty())
+        top += double(titleLines(plot.subtitle, f.left, width, s.label, measure, false).size()) * s.label * 1.3;
     if (!plot.modes.empty()) {
         double widest = 0.0;
         for (const ModeMark& m : plot.modes) widest = std::max(widest, measure(m.label, s.small, false));
@@ -97,7 +124,13 @@ PlotFrame responseFrame(const ResponsePlot& plot, double width, double height, T
     }
     f.top = top + s.pad;
     f.bottom = height - (s.pad * 2.0 + s.label * 2.8);
-    f.right = width - legendWidth(plot, width, s, measure) - s.pad;
+    if (legendBelow(width)) {
+        f.bottom -= legendHeight(plot, width, s, measure) + s.pad;
+        // Room for half the band's top label past the frame.
+        f.right = width - s.pad - measure(frequencyLabel(f.highHz), s.label, false) / 2.0;
+    } else {
+        f.right = width - legendWidth(plot, width, s, measure) - s.pad;
+    }
     return f;
 }
 
@@ -110,11 +143,16 @@ Drawing layoutResponsePlot(const ResponsePlot& plot, double width, double height
 
     // Title and subtitle over the frame, from its left edge.
     double y = s.pad;
-    d.add(Role::Title, TextShape{{f.left, y}, plot.title, s.title, true, kInk, HAlign::Left, VAlign::Top, 0.0});
-    y += s.title * 1.3;
+    for (const std::string& line : titleLines(plot.title, f.left, width, s.title, measure, true)) {
+        d.add(Role::Title, TextShape{{f.left, y}, line, s.title, true, kInk, HAlign::Left, VAlign::Top, 0.0});
+        y += s.title * 1.3;
+    }
     if (!plot.subtitle.empty())
-        d.add(Role::Title,
-              TextShape{{f.left, y}, plot.subtitle, s.label, false, kMutedInk, HAlign::Left, VAlign::Top, 0.0});
+        for (const std::string& line : titleLines(plot.subtitle, f.left, width, s.label, measure, false)) {
+            d.add(Role::Title,
+                  TextShape{{f.left, y}, line, s.label, false, kMutedInk, HAlign::Left, VAlign::Top, 0.0});
+            y += s.label * 1.3;
+        }
 
     // The grid: light lines at the minor frequencies, darker at 1-2-5 and at
     // every level step.
@@ -171,7 +209,10 @@ Drawing layoutResponsePlot(const ResponsePlot& plot, double width, double height
     for (double db : levels.ticks())
         d.add(Role::TickLabel, TextShape{{f.left - s.pad * 0.6, f.yOf(db)}, levelLabel(db), s.label, false, kInk,
                                          HAlign::Right, VAlign::Middle, 0.0});
-    d.add(Role::AxisTitle, TextShape{{(f.left + f.right) / 2.0, height - s.pad}, "Frequency (Hz)", s.label, false,
+    // Under the tick labels (at the canvas's foot where the legend is beside).
+    const bool below = legendBelow(width);
+    const double axisTitleFoot = below ? f.bottom + s.pad + s.label * 2.8 : height - s.pad;
+    d.add(Role::AxisTitle, TextShape{{(f.left + f.right) / 2.0, axisTitleFoot}, "Frequency (Hz)", s.label, false,
                                      kInk, HAlign::Centre, VAlign::Bottom, 0.0});
     {
         // Upright along the left edge; smaller where the frame is too short for it.
@@ -205,9 +246,10 @@ Drawing layoutResponsePlot(const ResponsePlot& plot, double width, double height
     const Pen framePen{kInk, s.line * 0.6, {}};
     d.rect(Role::Frame, f.left, f.top, f.right - f.left, f.bottom - f.top, &framePen, nullptr);
 
-    // The legend, right of the frame: a stretch of each curve's line and its label.
-    double ly = f.top;
-    const double lx = f.right + 2.0 * s.pad;
+    // The legend, right of the frame (under it on a narrow canvas): a stretch
+    // of each curve's line and its label.
+    double ly = below ? axisTitleFoot + s.pad : f.top;
+    const double lx = below ? s.pad : f.right + 2.0 * s.pad;
     for (const PlotCurve& c : plot.curves) {
         const double mid = ly + s.legend * 0.6;
         d.line(Role::Legend, {lx, mid}, {lx + 2.2 * s.legend, mid},

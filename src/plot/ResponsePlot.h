@@ -47,7 +47,9 @@ struct PlotFrame {
 PlotFrame responseFrame(const ResponsePlot& plot, double width, double height, TextWidth measure);
 
 // The whole picture: title, frame, 1-2-5 ticks labelled in hertz, 5 dB lines
-// labelled in dB, the modes, the curves, and the legend right of the frame.
+// labelled in dB, the modes, the curves, and the legend right of the frame
+// (under it on a canvas narrower than a phone's screen in landscape, where the
+// title also breaks into lines to fit).
 Drawing layoutResponsePlot(const ResponsePlot& plot, double width, double height,
                            TextWidth measure = textWidthEstimate);
 

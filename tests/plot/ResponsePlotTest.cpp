@@ -94,3 +94,43 @@ TEST(ResponsePlot, ALevelThatIsNotFiniteBreaksTheLineInsteadOfLeavingTheFrame) {
     EXPECT_EQ(pieces, 2u);
     EXPECT_EQ(responseFrame(plot, 1600, 1000, textWidthEstimate).lowDb, -30);
 }
+
+TEST(ResponsePlot, OnANarrowCanvasTheLegendGoesUnderTheFrameAndEveryTextStaysOnTheCanvas) {
+    ResponsePlot plot = twoSeats();
+    plot.title = "Room 4.5 x 5.8 x 2.6 m, image order 162 (automatic)";
+    plot.subtitle = "smoothed to 1/6 octave (power average)";
+    for (const auto& [w, h] : {std::pair{320.0, 360.0}, {360.0, 400.0}, {700.0, 770.0}}) {
+        const PlotFrame f = responseFrame(plot, w, h, textWidthEstimate);
+        const Drawing d = layoutResponsePlot(plot, w, h);
+        // The frame takes the canvas's width; the legend stands under the
+        // frame's tick labels, inside the canvas.
+        EXPECT_GT(f.right - f.left, 0.6 * w) << w;
+        EXPECT_LT(f.bottom, h) << w;
+        size_t legendTexts = 0;
+        for (const Shape& s : d.shapes) {
+            if (s.kind != Shape::Kind::Text || s.text.angle_deg != 0.0) continue;
+            const double width = textWidthEstimate(s.text.text, s.text.size, s.text.bold);
+            const double left = s.text.hAlign == HAlign::Left    ? s.text.at.x
+                                : s.text.hAlign == HAlign::Right ? s.text.at.x - width
+                                                                 : s.text.at.x - width / 2.0;
+            EXPECT_GE(left, -1e-9) << w << " " << s.text.text;
+            EXPECT_LE(left + width, w + 1e-9) << w << " " << s.text.text;
+            EXPECT_LE(s.text.at.y, h) << w << " " << s.text.text;
+            if (s.role == Role::Legend) {
+                ++legendTexts;
+                EXPECT_GT(s.text.at.y, f.bottom) << w;
+            }
+        }
+        EXPECT_EQ(legendTexts, plot.curves.size()) << w;
+        // On a phone's width the title broke into lines rather than run off
+        // the canvas (at 700 it fits on one).
+        EXPECT_EQ(textsOf(d, Role::Title).size(), w < 500 ? 3u : 2u) << w;
+    }
+    // From a landscape phone's width up, the legend stands beside the frame.
+    const PlotFrame wide = responseFrame(plot, 800, 500, textWidthEstimate);
+    for (const Shape& s : layoutResponsePlot(plot, 800, 500).shapes) {
+        if (s.role == Role::Legend && s.kind == Shape::Kind::Text) {
+            EXPECT_GT(s.text.at.x, wide.right);
+        }
+    }
+}

@@ -150,8 +150,11 @@ try {
     return Buffer.from(await page.evaluate(() => Array.from(roomPage.lastDownload.bytes))).toString();
   }
   // The middle of a handle on the screen.
+  // Where a handle's centre is in the viewport, the plan scrolled into view
+  // first (a button lower on the page may have scrolled it away).
   async function handleAt(selector) {
     const box = await page.$eval(selector, (e) => {
+      document.getElementById('plan').scrollIntoView({ block: 'center' });
       const r = e.querySelector('.target').getBoundingClientRect();
       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
     });

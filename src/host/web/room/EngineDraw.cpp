@@ -21,6 +21,8 @@ namespace muravel::host::web {
 
 namespace {
 
+constexpr int kLeastPlanWidth = 800;
+
 constexpr const char* kName = "muravel room";
 
 std::string exitJson(int code) { return "{\"exitCode\":" + std::to_string(code) + "}"; }
@@ -61,7 +63,13 @@ std::string drawn(const RoomCommandOptions& options) {
         spec, [&](size_t done, size_t total) { bar.update(int64_t(done), int64_t(total), std::chrono::steady_clock::now() - start); },
         jobs);
     const std::string orderText = orderHeading(spec, choice);
-    const plot::PictureSize size = pictures.plot.size;
+    // The plot at the size asked for (on a phone's screen a narrow one, its
+    // legend under the frame); the plan and the seat map, whose labels stand
+    // around the room, no smaller than the 800 x 500 they are legible at,
+    // scaled down by the page where its panel is narrower.
+    const plot::PictureSize size = pictures.plot.size.width >= kLeastPlanWidth
+                                       ? pictures.plot.size
+                                       : plot::PictureSize{kLeastPlanWidth, kLeastPlanWidth * 5 / 8};
     const plot::FloorPlan plan = floorPlanOf(setup, spec, pictures.unit);
     const plot::FloorPlanViews views = plot::floorPlanViews(plan, size.width, size.height);
     std::string out = "{\"exitCode\":0,\"order\":" + std::to_string(spec.order) +

@@ -43,13 +43,14 @@ function roomArgs({ order } = {}) {
   return args;
 }
 
-// The pictures' size in the engine's units: about the plot's size on the
-// screen, so that its type reads at the size the layout means it to, from
-// the 800 x 500 the program's pictures are still legible at to its own
-// 1600 x 1000.
+// The pictures' size in the engine's units: the plot's size on the screen,
+// so that its type reads at the size the layout means it to, up to the
+// program's own 1600 x 1000. On a phone's screen the plot is narrow and
+// taller than wide, its legend under the frame (the engine keeps the plan at
+// the least size its labels fit, and the page scales it into its panel).
 function pictureSize() {
-  const width = Math.round(Math.min(1600, Math.max(800, plotSvg.parentElement.clientWidth)));
-  return `${width}x${Math.round(width * 0.625)}`;
+  const width = Math.round(Math.min(1600, Math.max(320, plotSvg.parentElement.clientWidth)));
+  return `${width}x${Math.round(width * (width < 720 ? 1.1 : 0.625))}`;
 }
 
 // The order while moving: the low one, or the room's own where it is lower.
