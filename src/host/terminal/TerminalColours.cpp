@@ -1,6 +1,7 @@
 #include "host/terminal/TerminalColours.h"
 
 #include <curses.h>
+#include <term.h>
 
 #include <climits>
 
@@ -37,18 +38,32 @@ int nearestXterm256(uint32_t rgb) {
     return best;
 }
 
+namespace {
+// A string capability of the terminal, empty where it has none.
+std::string capability(const char* name) {
+    const char* value = tigetstr(const_cast<char*>(name));
+    return value && value != reinterpret_cast<const char*>(-1) ? std::string(value) : std::string();
+}
+} // namespace
+
 void TerminalColours::setup() {
     available_ = has_colors();
+    palette_.clear();
+    paletteReset_.clear();
     if (!available_) return;
-    if (COLORS >= 256 && can_change_color()) {
-        // Palette entries 16 to 31 become the PC's colours exactly; curses
-        // puts the terminal's palette back when it ends.
+    const std::string setColour = capability("initc");
+    if (COLORS >= 256 && can_change_color() && !setColour.empty()) {
+        // Palette entries 16 to 31 become the PC's colours exactly; the
+        // terminal's own palette is put back when the program ends or is
+        // suspended.
         for (int i = 0; i < 16; ++i) {
             const uint32_t rgb = platform::kPcPalette[size_t(i)];
-            init_color(short(16 + i), short((rgb >> 16 & 255) * 1000 / 255), short((rgb >> 8 & 255) * 1000 / 255),
-                       short((rgb & 255) * 1000 / 255));
+            const char* entry = tiparm(setColour.c_str(), 16 + i, int((rgb >> 16 & 255) * 1000 / 255),
+                                       int((rgb >> 8 & 255) * 1000 / 255), int((rgb & 255) * 1000 / 255));
+            if (entry) palette_ += entry;
             map_[i] = 16 + i;
         }
+        paletteReset_ = capability("oc");
     } else if (COLORS >= 256) {
         for (int i = 0; i < 16; ++i) map_[i] = nearestXterm256(platform::kPcPalette[size_t(i)]);
     } else if (COLORS >= 16) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace muravel::host::terminal {
 
@@ -9,6 +10,14 @@ namespace muravel::host::terminal {
 class TerminalColours {
 public:
     void setup();  // after start_color()
+    // What sets the terminal's palette entries 16 to 31 to the PC's colours,
+    // and what gives the terminal its own palette back; both empty where the
+    // palette is left alone. Sent by the frontend itself with its other
+    // terminal modes, never through curses: curses holds what it sends in a
+    // buffer of a few screen rows and may send a part of a sequence at once
+    // and the rest later, around what the frontend writes meanwhile.
+    const std::string& paletteBytes() const { return palette_; }
+    const std::string& paletteResetBytes() const { return paletteReset_; }
     // The curses colour pair and attributes for a PC text attribute.
     void pairFor(uint8_t attribute, int& pair, unsigned& attrs);
     // The curses colour that shows PC colour `pc`.
@@ -18,6 +27,8 @@ private:
     int map_[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
     bool boldForBright_ = false;
     bool available_ = false;
+    std::string palette_;
+    std::string paletteReset_;
 };
 
 // PC colour number -> ANSI colour number (the PC's order differs: PC 1 is

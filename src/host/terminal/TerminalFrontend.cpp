@@ -138,17 +138,21 @@ void TerminalFrontend::enterRawMode() {
 }
 
 // The title is kept on the terminal's title stack and given back at exit;
-// xterm's Alt is asked to send ESC, and its old setting saved.
+// xterm's Alt is asked to send ESC, and its old setting saved; the palette
+// entries of the PC's colours are set, and the terminal's own palette given
+// back on leaving. Written straight to the terminal, whole: curses holds its
+// own output in a buffer and may have sent only a part of what it holds.
 void TerminalFrontend::enterTerminalModes() {
     std::string modes = "\x1b[22;0t";
     if (alt_.askForEscape) modes += "\x1b[?1036s\x1b[?1036h";
+    modes += colours_.paletteBytes();
     modes += titleSequence(title_);
     TerminalOutputScope output;
     writeAll(STDOUT_FILENO, modes);
 }
 
 void TerminalFrontend::leaveTerminalModes() {
-    std::string modes;
+    std::string modes = colours_.paletteResetBytes();
     if (alt_.askForEscape) modes += "\x1b[?1036r";
     modes += "\x1b[23;0t";
     TerminalOutputScope output;
