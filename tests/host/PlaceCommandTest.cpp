@@ -96,6 +96,36 @@ double deviation(const std::vector<double>& values) {
     return std::sqrt(squares / double(values.size()));
 }
 
+// The command line the table prints to draw its best, without its --png.
+std::string bestCurveCommand(const std::string& table) {
+    const size_t at = table.find("The curve of the best: muravel ");
+    if (at == std::string::npos) return {};
+    const std::string command = table.substr(at + 31);
+    return command.substr(0, command.find(" --png"));
+}
+
+// Runs the command line that draws the table's best and checks that the
+// best's score in the table is the mean over the seats of each seat's
+// standard deviation of the levels it draws.
+void expectTheBestsScoreFromItsCurve(const std::string& table, size_t seats) {
+    const std::string command = bestCurveCommand(table);
+    ASSERT_FALSE(command.empty()) << table;
+    const CommandRun room = runProgram(command + " --csv -");
+    ASSERT_EQ(room.exitCode, 0) << command << "\n" << room.output;
+    std::map<int, std::vector<double>> levels;
+    for (const std::string& row : lines(room.output)) {
+        const std::vector<std::string> g = fields(row);
+        if (g.size() == 3 && g[0] != "frequency_hz") levels[std::stoi(g[1])].push_back(std::strtod(g[2].c_str(), nullptr));
+    }
+    ASSERT_EQ(levels.size(), seats);
+    double sum = 0.0;
+    for (auto& [seat, values] : levels) sum += deviation(values);
+    char score[32];
+    std::snprintf(score, sizeof score, " %.2f ", sum / double(seats));
+    const std::string best = table.substr(table.find("\n   1 "), 120);
+    EXPECT_NE(best.find(score), std::string::npos) << best << "\nscore " << score;
+}
+
 } // namespace
 
 // The room's left and right walls absorb alike, so `place` takes the right
@@ -487,25 +517,7 @@ TEST_F(PlaceCommand, TheSeatAcrossTheRoomIsAColumnOfItsOwnAndTheRoomDrawnIsThePl
     ASSERT_EQ(table.code, 0) << table.err;
     EXPECT_NE(table.out.find(" across "), std::string::npos) << table.out;
     EXPECT_NE(table.out.find("the main one at --seat-across from the left wall"), std::string::npos) << table.out;
-    const size_t at = table.out.find("The curve of the best: muravel ");
-    ASSERT_NE(at, std::string::npos) << table.out;
-    std::string command = table.out.substr(at + 31);
-    command = command.substr(0, command.find(" --png"));
-    const CommandRun room = runProgram(command + " --csv -");
-    ASSERT_EQ(room.exitCode, 0) << command << "\n" << room.output;
-    // Its score is the table's: the standard deviation of each seat's levels, averaged.
-    std::map<int, std::vector<double>> levels;
-    for (const std::string& row : lines(room.output)) {
-        const std::vector<std::string> g = fields(row);
-        if (g.size() == 3 && g[0] != "frequency_hz") levels[std::stoi(g[1])].push_back(std::strtod(g[2].c_str(), nullptr));
-    }
-    ASSERT_EQ(levels.size(), 3u);
-    double sum = 0.0;
-    for (auto& [seat, values] : levels) sum += deviation(values);
-    char score[32];
-    std::snprintf(score, sizeof score, " %.2f ", sum / 3.0);
-    const std::string best = table.out.substr(table.out.find("\n   1 "), 120);
-    EXPECT_NE(best.find(score), std::string::npos) << best << "\nscore " << score;
+    expectTheBestsScoreFromItsCurve(table.out, 3);
 
     for (const auto& [range, says] : {std::pair{"2.4..1.6", "runs backwards"}, {"0.1", "with a seat"}}) {
         options.seatAcross = range;
@@ -533,26 +545,10 @@ TEST_F(PlaceCommand, APairOffTheCentreLineIsGivenByItsSideDistancesAndDrawnAsIts
     const Run table = run(options);
     ASSERT_EQ(table.code, 0) << table.err;
     EXPECT_NE(table.out.find(" left  right "), std::string::npos) << table.out;
-    const size_t at = table.out.find("The curve of the best: muravel ");
-    ASSERT_NE(at, std::string::npos) << table.out;
-    std::string command = table.out.substr(at + 31);
-    command = command.substr(0, command.find(" --png"));
+    const std::string command = bestCurveCommand(table.out);
     EXPECT_NE(command.find("--speaker "), std::string::npos) << command;
     EXPECT_EQ(command.find("--pair "), std::string::npos) << command;
-    const CommandRun room = runProgram(command + " --csv -");
-    ASSERT_EQ(room.exitCode, 0) << command << "\n" << room.output;
-    std::map<int, std::vector<double>> levels;
-    for (const std::string& row : lines(room.output)) {
-        const std::vector<std::string> g = fields(row);
-        if (g.size() == 3 && g[0] != "frequency_hz") levels[std::stoi(g[1])].push_back(std::strtod(g[2].c_str(), nullptr));
-    }
-    ASSERT_EQ(levels.size(), 3u);
-    double sum = 0.0;
-    for (auto& [seat, values] : levels) sum += deviation(values);
-    char score[32];
-    std::snprintf(score, sizeof score, " %.2f ", sum / 3.0);
-    const std::string best = table.out.substr(table.out.find("\n   1 "), 120);
-    EXPECT_NE(best.find(score), std::string::npos) << best << "\nscore " << score;
+    expectTheBestsScoreFromItsCurve(table.out, 3);
 
     options.apart = "1.8..2";
     Run bad = run(options);
