@@ -147,13 +147,19 @@ export function readForm(form) {
   const band = [field('band-0'), field('band-1')];
   band.forEach((b, i) => b ? check(form.elements[`band-${i}`], 'frequency', b) : form.elements[`band-${i}`].removeAttribute('aria-invalid'));
   if (band[0] || band[1]) add('band', `${band[0] || '20'}..${band[1] || '300'}`);
-  for (const name of ['points-per-octave', 'order', 'speed-of-sound']) {
-    const text = field(name);
-    if (text) {
-      check(form.elements[name], kFieldChecks[name], text);
+  // Fields of one value each, in the address only when filled in.
+  const optional = (names) => {
+    for (const name of names) {
+      const text = field(name);
+      if (!text) {
+        form.elements[name].removeAttribute('aria-invalid');
+        continue;
+      }
+      if (kFieldChecks[name]) check(form.elements[name], kFieldChecks[name], text);
       add(name, text);
-    } else form.elements[name].removeAttribute('aria-invalid');
-  }
+    }
+  };
+  optional(['points-per-octave', 'order', 'speed-of-sound']);
   if (form.elements.exact.checked) add('exact', null);
   const rows = (list) => [...form.querySelectorAll(`#${list} > .item`)];
   for (const row of rows('source-list')) {
@@ -175,15 +181,7 @@ export function readForm(form) {
     }
     add(kind, value);
   }
-  for (const name of ['crossover', 'mains-rolloff', 'sub-rolloff']) {
-    const text = field(name);
-    if (!text) {
-      form.elements[name].removeAttribute('aria-invalid');
-      continue;
-    }
-    if (kFieldChecks[name]) check(form.elements[name], kFieldChecks[name], text);
-    add(name, text);
-  }
+  optional(['crossover', 'mains-rolloff', 'sub-rolloff']);
   for (const row of rows('seat-list')) {
     const inputs = [0, 1, 2].map((i) => row.querySelector(`[data-part="${i}"]`));
     inputs.forEach((input) => input.value.trim() ? check(input, 'length', input.value.trim()) : missing(input));
@@ -191,15 +189,7 @@ export function readForm(form) {
   }
   if (field('smooth')) add('smooth', field('smooth'));
   if (form.elements.modes.checked) add('modes', null);
-  for (const name of ['metric', 'map-step', 'min-wall']) {
-    const text = field(name);
-    if (!text) {
-      form.elements[name].removeAttribute('aria-invalid');
-      continue;
-    }
-    if (kFieldChecks[name]) check(form.elements[name], kFieldChecks[name], text);
-    add(name, text);
-  }
+  optional(['metric', 'map-step', 'min-wall']);
   return { entries, errors };
 }
 
