@@ -20,12 +20,12 @@
 // the page is not built or there is no such browser.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
 import { checkRoomEngine } from './room_engine.mjs';
+import { launchBrowser, serveSite, watchPage } from './site_server.mjs';
 
 const [site, muravel, goldenMenu] = process.argv.slice(2, 5).map((p) => p && path.resolve(p));
 const chromiumArg = process.argv[5];
@@ -126,80 +126,32 @@ function decodePng(bytes) {
   return { width, height, palette, indices };
 }
 
-// ---- A static server of the site on the loopback address; an isolated one
-// (the cross-origin opener and embedder policies, as scripts/web serves the
-// site) gives the room engine its threads.
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.md': 'text/markdown' };
-function serve(isolated) {
-  return http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    const headers = isolated ? { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' } : {};
-    // An empty page of the site's own, for the room engine's worker.
-    if (name === '/room-engine-test.html') {
-      response.writeHead(200, { ...headers, 'Content-Type': 'text/html' });
-      response.end('<!doctype html><meta charset="utf-8"><title>room engine</title>');
-      return;
-    }
-    const file = path.join(site, name === '/' ? 'index.html' : path.normalize(name).replace(/^(\.\.[/\\])+/, ''));
-    fs.readFile(file, (error, data) => {
-      if (error) {
-        response.writeHead(404);
-        response.end();
-        return;
-      }
-      response.writeHead(200, { ...headers, 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-      response.end(data);
-    });
-  });
-}
-const server = serve(false), isolatedServer = serve(true);
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-await new Promise((resolve) => isolatedServer.listen(0, '127.0.0.1', resolve));
-const url = `http://127.0.0.1:${server.address().port}/`;
-const isolatedUrl = `http://127.0.0.1:${isolatedServer.address().port}/`;
+// The site on the loopback address, plain and isolated (as scripts/web
+// serves it, which gives the room engine its threads), with an empty page of
+// the site's own for the room engine's worker.
+const pages = { '/room-engine-test.html': '<!doctype html><meta charset="utf-8"><title>room engine</title>' };
+const { server, origin: url } = await serveSite(site, { pages });
+const { server: isolatedServer, origin: isolatedUrl } = await serveSite(site, { isolated: true, pages });
 
-// Chromium's sandbox needs user namespaces that are not there when it runs
-// as root, as the CI does; the page it opens is our own.
-const args = firefox ? [] : ['--no-first-run', '--no-default-browser-check', '--disable-gpu'];
-if (!firefox && process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({
-  browser: firefox ? 'firefox' : 'chrome',
-  executablePath: chromium,
-  headless: true,
-  userDataDir: path.join(work, 'profile'),
-  args,
+const browser = await launchBrowser(puppeteer, {
+  browserPath: chromium, profile: path.join(work, 'profile'), viewport: { width: 1400, height: 1000 },
   // Firefox saves downloads where its preferences say, without asking.
-  extraPrefsFirefox: {
+  firefoxPrefs: {
     'browser.download.folderList': 2, 'browser.download.dir': downloads, 'browser.download.useDownloadDir': true,
     'browser.download.always_ask_before_handling_new_types': false,
   },
-  defaultViewport: { width: 1400, height: 1000, deviceScaleFactor: 1 },
 });
 
 try {
   const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
   // Everything the page asks for comes from its own server.
-  const elsewhere = [];
-  page.on('request', (request) => {
-    if (!request.url().startsWith(url) && !request.url().startsWith('blob:') && !request.url().startsWith('data:'))
-      elsewhere.push(request.url());
-  });
+  const { errors, elsewhere, waitFor, became } = watchPage(page, url, DEADLINE_MS);
   // Downloads go to the scratch folder, for the whole browser (a reload
   // keeps them going there).
   if (!firefox) {
     const session = await browser.target().createCDPSession();
     await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
   }
-
-  const waitFor = (fn, arg, what) =>
-    page.waitForFunction(fn, { timeout: DEADLINE_MS, polling: 50 }, arg).catch(() => {
-      throw new Error(`timed out waiting for ${what}`);
-    });
-  // Whether a condition came true within the deadline.
-  const became = (fn, arg) =>
-    page.waitForFunction(fn, { timeout: DEADLINE_MS, polling: 50 }, arg).then(() => true, () => false);
   const screenText = () => page.evaluate(() => Module.muravelPage.screenText());
   const press = async (keys) => {
     for (const key of keys) await page.keyboard.press(key);

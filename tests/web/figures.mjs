@@ -22,11 +22,12 @@
 //                  [--chromium PATH]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
+
+import { launchBrowser, serveSite } from './site_server.mjs';
 
 const args = process.argv.slice(2);
 const site = path.resolve(args[0] || 'build/web');
@@ -67,24 +68,9 @@ if (roomBuilt) {
   console.log(`the room page, all its files: ${(total / 1024).toFixed(0)} KB, ${(totalGzipped / 1024).toFixed(0)} KB gzipped`);
 }
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css' };
-const server = http.createServer((request, response) => {
-  const name = new URL(request.url, 'http://localhost').pathname;
-  const file = path.join(site, name === '/' ? 'index.html' : path.basename(name));
-  fs.readFile(file, (error, data) => {
-    response.writeHead(error ? 404 : 200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    response.end(error ? undefined : data);
-  });
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const url = `http://127.0.0.1:${server.address().port}/`;
+const { server, origin: url } = await serveSite(site);
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'muravel-figures-'));
-// Chromium's sandbox cannot start as root.
-const browser = await puppeteer.launch({
-  executablePath: chromium, headless: true, userDataDir: profile,
-  args: process.getuid() === 0 ? ['--no-sandbox'] : [],
-  defaultViewport: { width: 1400, height: 820, deviceScaleFactor: 1 },
-});
+const browser = await launchBrowser(puppeteer, { browserPath: chromium, profile, viewport: { width: 1400, height: 820 } });
 try {
   const page = await browser.newPage();
   const times = [];
@@ -108,19 +94,9 @@ try {
     await roomFigures(page, url, 'one thread', roomScreenshot);
     // Served isolated, as scripts/web serves it, the page's engine has threads.
     if (fs.existsSync(path.join(site, 'room-engine-threads.wasm'))) {
-      const isolated = http.createServer((request, response) => {
-        const name = new URL(request.url, 'http://localhost').pathname;
-        const file = path.join(site, path.basename(name));
-        fs.readFile(file, (error, data) => {
-          response.writeHead(error ? 404 : 200, {
-            'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-            'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' });
-          response.end(error ? undefined : data);
-        });
-      });
-      await new Promise((resolve) => isolated.listen(0, '127.0.0.1', resolve));
+      const { server: isolated, origin: isolatedUrl } = await serveSite(site, { isolated: true });
       try {
-        await roomFigures(page, `http://127.0.0.1:${isolated.address().port}/`, 'threads', null);
+        await roomFigures(page, isolatedUrl, 'threads', null);
       } finally {
         isolated.close();
       }
@@ -235,23 +211,10 @@ async function engineFigures(browser) {
     const gzipped = zlib.gzipSync(bytes, { level: 9 }).length;
     console.log(`${file}: ${(bytes.length / 1024).toFixed(0)} KB, ${(gzipped / 1024).toFixed(0)} KB gzipped`);
   }
-  // The site as scripts/web serves it, isolated, and as a plain server does.
-  const serve = (isolated) => http.createServer((request, response) => {
-    const name = new URL(request.url, 'http://localhost').pathname;
-    const headers = isolated ? { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' } : {};
-    if (name === '/engine.html') {
-      response.writeHead(200, { ...headers, 'Content-Type': 'text/html' });
-      response.end('<!doctype html><meta charset="utf-8"><title>engine</title>');
-      return;
-    }
-    const file = path.join(site, path.basename(name));
-    fs.readFile(file, (error, data) => {
-      response.writeHead(error ? 404 : 200, { ...headers, 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-      response.end(error ? undefined : data);
-    });
-  });
-  const servers = [serve(true), serve(false)];
-  for (const s of servers) await new Promise((resolve) => s.listen(0, '127.0.0.1', resolve));
+  // The site as scripts/web serves it, isolated, and as a plain server
+  // does, with an empty page of the site's own for the worker.
+  const pages = { '/engine.html': '<!doctype html><meta charset="utf-8"><title>engine</title>' };
+  const servers = [await serveSite(site, { isolated: true, pages }), await serveSite(site, { pages })];
   try {
     const page = await browser.newPage();
     // A fresh worker's first answer, and a command's time in it.
@@ -278,7 +241,7 @@ async function engineFigures(browser) {
       };
       worker.postMessage({ id: 1, command: 'room', args: ['--help'] });
     }), command, args);
-    const [isolated, plain] = servers.map((s) => `http://127.0.0.1:${s.address().port}/engine.html`);
+    const [isolated, plain] = servers.map((s) => `${s.origin}engine.html`);
     await page.setCacheEnabled(false);
     await page.goto(isolated, { waitUntil: 'load' });
     const loadTimes = [];
@@ -307,6 +270,6 @@ async function engineFigures(browser) {
                   `${(answer.ms / nativeMs).toFixed(2)} times as long; the same table: ${sameTable(answer.stdout, native)}`);
     }
   } finally {
-    for (const s of servers) s.close();
+    for (const s of servers) s.server.close();
   }
 }

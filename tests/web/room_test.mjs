@@ -25,10 +25,11 @@
 // browser.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { launchBrowser, serveSite, watchPage } from './site_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const [site, muravel] = process.argv.slice(2, 4).map((p) => p && path.resolve(p));
@@ -86,48 +87,17 @@ function sameLevels(a, b) {
   return '';
 }
 
-// ---- A static server of the site on the loopback address.
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-                '.md': 'text/markdown' };
-const server = http.createServer((request, response) => {
-  const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-  const file = path.join(site, path.normalize(name).replace(/^(\.\.[/\\])+/, ''));
-  fs.readFile(file, (error, data) => {
-    const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' };
-    // Isolated as scripts/web serves it, where the engine is built with
-    // threads: the page then runs on them.
-    if (isolated) Object.assign(headers, { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' });
-    response.writeHead(error ? 404 : 200, headers);
-    response.end(error ? undefined : data);
-  });
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const origin = `http://127.0.0.1:${server.address().port}/`;
-
-const launchArgs = firefox ? [] : ['--no-first-run', '--no-default-browser-check', '--disable-gpu'];
-if (!firefox && process.getuid && process.getuid() === 0) launchArgs.push('--no-sandbox');
-const browser = await puppeteer.launch({
-  browser: firefox ? 'firefox' : 'chrome', executablePath: browserPath, headless: true,
-  userDataDir: path.join(work, 'profile'), args: launchArgs,
+// ---- The site on the loopback address, and the browser.
+const { server, origin } = await serveSite(site, { isolated });
+const browser = await launchBrowser(puppeteer, {
+  browserPath, profile: path.join(work, 'profile'), viewport: { width: 1500, height: 1000 },
   // Firefox takes touches only with touch events on.
-  extraPrefsFirefox: { 'dom.w3c_touch_events.enabled': 1 },
-  defaultViewport: { width: 1500, height: 1000, deviceScaleFactor: 1 },
+  firefoxPrefs: { 'dom.w3c_touch_events.enabled': 1 },
 });
 
 try {
   const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  const elsewhere = [];
-  page.on('request', (request) => {
-    const u = request.url();
-    if (!u.startsWith(origin) && !u.startsWith('blob:') && !u.startsWith('data:')) elsewhere.push(u);
-  });
-  const waitFor = (fn, arg, what) =>
-    page.waitForFunction(fn, { timeout: DEADLINE_MS, polling: 50 }, arg).catch(() => {
-      throw new Error(`timed out waiting for ${what}`);
-    });
-  const became = (fn, arg) => page.waitForFunction(fn, { timeout: DEADLINE_MS, polling: 50 }, arg).then(() => true, () => false);
+  const { errors, elsewhere, waitFor, became } = watchPage(page, origin, DEADLINE_MS);
   // Drawn at rest: nothing in flight or waiting, nothing moving, at least
   // `after` draws answered.
   const settled = (after = 0) =>
