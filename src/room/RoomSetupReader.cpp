@@ -215,6 +215,14 @@ void applyTexts(const RoomSetupTexts& texts, RoomSetup& setup) {
         setup.pair.reset();
     }
     if (!texts.seats.empty()) setup.seats = points("--seat", texts.seats);
+    // The pair alone: what the file says of subwoofers and their filters
+    // goes, before any given here.
+    if (texts.noSubs) {
+        setup.subs.clear();
+        setup.crossover_hz.reset();
+        setup.mainsRollOff.reset();
+        setup.subRollOff.reset();
+    }
     if (!texts.subs.empty()) {
         setup.subs.clear();
         for (const std::string& t : texts.subs) setup.subs.push_back(subOf(t, unit));

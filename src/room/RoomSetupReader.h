@@ -23,6 +23,7 @@ struct RoomSetupTexts {
     std::optional<std::string> crossover;     // hertz
     std::optional<std::string> mainsRollOff;  // F3[,Q] or ported:F3
     std::optional<std::string> subRollOff;
+    bool noSubs = false;  // the room file's subwoofers, crossover and roll-offs left out
     std::optional<std::string> absorption;
     std::optional<std::string> order;  // "auto" or a whole number
     bool exact = false;

@@ -527,6 +527,26 @@ TEST_F(PlaceCommand, TheSeatAcrossTheRoomIsAColumnOfItsOwnAndTheRoomDrawnIsThePl
     }
 }
 
+// The search scores the pair alone: a room file's subwoofers and their
+// filters are left out of the score and of the command line that draws the
+// best, and a file without them prints no word of them.
+TEST_F(PlaceCommand, TheRoomFilesSubwoofersAreLeftOutOfTheCurveOfTheBestAsOfItsScore) {
+    const std::filesystem::path withSubs = dir_ / "subs.toml", plain = dir_ / "plain.toml";
+    const std::string room = "room --size 4,5.5,2.5 --absorption floor=carpet,back=0.3 --order 6 --points-per-octave 12";
+    ASSERT_EQ(runProgram(room + " --sub 0.3,0.3,0.3,gain=3 --mains-rolloff 40 --save " + withSubs.string()).exitCode, 0);
+    ASSERT_EQ(runProgram(room + " --save " + plain.string()).exitCode, 0);
+    host::PlaceCommandOptions options = smallOptions();
+    options.room = {};
+    options.top = "1";
+    for (const auto& [file, leftOut] : {std::pair{withSubs, true}, {plain, false}}) {
+        options.roomFile = file.string();
+        const Run table = run(options);
+        ASSERT_EQ(table.code, 0) << table.err;
+        EXPECT_EQ(bestCurveCommand(table.out).find(" --no-subs") != std::string::npos, leftOut) << table.out;
+        expectTheBestsScoreFromItsCurve(table.out, 3);
+    }
+}
+
 TEST_F(PlaceCommand, APairOffTheCentreLineIsGivenByItsSideDistancesAndDrawnAsItsTwoSpeakers) {
     host::PlaceCommandOptions options = smallOptions();
     options.apart.reset();

@@ -126,6 +126,7 @@ std::string placeRoomOptionsOf(const PlaceCommandOptions& o, const PlaceSetup& s
         if (value) line += " " + std::string(option) + " " + shellWord(*value);
     };
     add("--room-file", o.roomFile);
+    if (setup.fileSubsLeftOut) line += " --no-subs";
     add("--size", o.room.size);
     add("--absorption", o.room.absorption);
     // The automatic order as the number it came to, so that the room drawn
@@ -197,6 +198,7 @@ PlaceSetup placeSetupOf(const PlaceCommandOptions& o) {
     // The search scores the pair alone, as it places it: a room file's
     // subwoofers are not used, nor its crossover and roll-offs but for the
     // subwoofers of --subs.
+    setup.fileSubsLeftOut = !o.subs && (!room.subs.empty() || room.crossover_hz || room.mainsRollOff || room.subRollOff);
     room.subs.clear();
     const room::RoomSetup withFilters = room;
     room.crossover_hz.reset();
@@ -623,7 +625,8 @@ void addPlaceCommand(CLI::App& app) {
                                                    "default, or the room file's), cm, mm, ft or in")
         ->type_name("UNIT");
     command->add_option("--room-file", o->roomFile, "Read the room from a TOML file of `muravel room --save`; "
-                                                     "options given here win (its speakers, subwoofers and seats are not used)")
+                                                     "options given here win (its speakers, subwoofers and seats are not used, nor its crossover "
+                                                     "and roll-offs but with --subs)")
         ->type_name("FILE");
     command->add_option("--front", o->front, "The speakers' distances from the front wall to try: LO..HI or one")
         ->type_name("RANGE");

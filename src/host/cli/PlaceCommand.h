@@ -72,6 +72,9 @@ struct PlaceSetup {
     std::optional<room::OrderChoice> choice;
     double step = 0.0;               // --step, in the search's unit
     std::optional<PlaceSubs> subs;   // with --subs
+    // Without --subs, the room file held subwoofers or their filters, which
+    // the search leaves out: the command lines it prints leave them out too.
+    bool fileSubsLeftOut = false;
 };
 
 // `muravel room`'s options for the room as the search was given them, the

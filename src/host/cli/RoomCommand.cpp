@@ -476,6 +476,9 @@ void addRoomOptions(CLI::App& roomCommand, RoomCommandOptions& roomOptions) {
         ->type_name("F3[,Q]|ported:F3");
     command->add_option("--sub-rolloff", r.subRollOff, "The subwoofers' low end, as --mains-rolloff")
         ->type_name("F3[,Q]|ported:F3");
+    command->add_flag("--no-subs", r.noSubs,
+                      "Leave out the room file's subwoofers, its crossover and both roll-offs: the pair alone, as "
+                      "`muravel place` scores it without --subs");
     command->add_option("--seat", r.seats, "A listening position, x,y,z as for --speaker; give it once per seat")
         ->type_name("x,y,z");
     command->add_option("--absorption", r.absorption,
