@@ -30,17 +30,7 @@ struct Command {
 // of that many KB (none where the build cannot start under one); collects
 // what it writes to standard error.
 CommandRun runWithin(long kb, const std::string& arguments) {
-    CommandRun run;
-    const std::string line =
-        "(" + addressSpaceLimit(kb) + std::string(MURAVEL_BINARY) + " " + arguments + ") 2>&1 >/dev/null";
-    FILE* pipe = popen(line.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return runShellLine("(" + addressSpaceLimit(kb) + std::string(MURAVEL_BINARY) + " " + arguments + ") 2>&1 >/dev/null");
 }
 
 const std::vector<Command>& commands() {

@@ -27,16 +27,17 @@ inline std::string addressSpaceLimit(long kb) {
     return kAddressSpaceLimitsWork ? "ulimit -v " + std::to_string(kb) + " && " : std::string();
 }
 
-// Runs the built program with the arguments (shell words) and collects what
-// it writes to standard output and error together, with its exit code.
+// What a run wrote, and its exit code.
 struct CommandRun {
     int exitCode = -1;
     std::string output;
 };
 
-inline CommandRun runProgram(const std::string& arguments) {
+// Runs a line of the shell and collects what it writes to standard output,
+// with its exit code.
+inline CommandRun runShellLine(const std::string& line) {
     CommandRun run;
-    FILE* pipe = popen((std::string(MURAVEL_BINARY) + " " + arguments + " 2>&1").c_str(), "r");
+    FILE* pipe = popen(line.c_str(), "r");
     if (!pipe) return run;
     std::array<char, 4096> buffer;
     size_t n;
@@ -44,4 +45,10 @@ inline CommandRun runProgram(const std::string& arguments) {
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// Runs the built program with the arguments (shell words) and collects what
+// it writes to standard output and error together, with its exit code.
+inline CommandRun runProgram(const std::string& arguments) {
+    return runShellLine(std::string(MURAVEL_BINARY) + " " + arguments + " 2>&1");
 }
