@@ -1,7 +1,8 @@
-// The late reflections' run four images at a time, for processors with AVX.
-// This file alone is compiled for them (-mavx on x86-64); the scatter calls
-// it only where the processor was found to have AVX. It defines nothing but
-// its entry point: no inline function of another file is compiled here.
+// The late reflections' run for processors with AVX: the delays and
+// amplitudes four images at a time, then the taps image by image. This file
+// alone is compiled for them (-mavx on x86-64); the scatter calls it only
+// where the processor was found to have AVX. It defines nothing but its entry
+// point: no inline function of another file is compiled here.
 #if MURAVEL_IMAGE_SUM_X86 && defined(__AVX__)
 
 #include <immintrin.h>
@@ -13,6 +14,12 @@
 namespace muravel::room {
 
 namespace {
+
+// The images whose delays and amplitudes are worked out before any is
+// scattered: the square roots and divisions of a whole chunk then run while
+// nothing waits on them, and the taps' loads and stores that follow wait on
+// nothing but each other.
+constexpr size_t kChunk = 256;
 
 // One image's eight taps, (t0 + mu * dt) * amp added to out[0..7], in the
 // plain form's order of operations.
@@ -31,37 +38,37 @@ void scatterLateRunAvx(LateRun& run) {
     const __m256d base2 = _mm256_set1_pd(run.base2), perMetre = _mm256_set1_pd(run.perMetre);
     const __m256d guard = _mm256_set1_pd(run.guard), steps = _mm256_set1_pd(run.tableSteps);
     const __m256d baseGain = _mm256_set1_pd(run.baseGain);
-    alignas(32) int32_t start[4], row[4];
-    alignas(32) double mu[4], amp[4];
-    size_t i = 0;
-    for (; i < run.count; i += 4) {
-        size_t lanes = run.count - i;
-        if (lanes >= 4) {
-            lanes = 4;
-            const __m256d r = _mm256_sqrt_pd(_mm256_add_pd(base2, _mm256_loadu_pd(run.offset2 + i)));
+    const __m128i tapsBefore = _mm_set1_epi32(run.tapsBefore);
+    alignas(32) int32_t start[kChunk], row[kChunk];
+    alignas(32) double mu[kChunk], amp[kChunk];
+    for (size_t first = 0; first < run.count; first += kChunk) {
+        const size_t n = run.count - first < kChunk ? run.count - first : kChunk;
+        const double* offset2 = run.offset2 + first;
+        const double* gain = run.gain + first;
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const __m256d r = _mm256_sqrt_pd(_mm256_add_pd(base2, _mm256_loadu_pd(offset2 + i)));
             const __m256d t = _mm256_add_pd(_mm256_mul_pd(r, perMetre), guard);
             const __m128i n0 = _mm256_cvttpd_epi32(t);
             const __m256d step = _mm256_mul_pd(_mm256_sub_pd(t, _mm256_cvtepi32_pd(n0)), steps);
             const __m128i rows = _mm256_cvttpd_epi32(step);
-            _mm256_store_pd(mu, _mm256_sub_pd(step, _mm256_cvtepi32_pd(rows)));
-            _mm256_store_pd(amp, _mm256_div_pd(_mm256_mul_pd(baseGain, _mm256_loadu_pd(run.gain + i)), r));
-            _mm_store_si128(reinterpret_cast<__m128i*>(start),
-                            _mm_sub_epi32(n0, _mm_set1_epi32(run.tapsBefore)));
-            _mm_store_si128(reinterpret_cast<__m128i*>(row), rows);
-        } else {
-            // The last few, one at a time in the same operations.
-            for (size_t j = 0; j < lanes; ++j) {
-                const double r = _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(run.base2 + run.offset2[i + j])));
-                const double t = r * run.perMetre + run.guard;
-                const int32_t n = int32_t(t);
-                const double s = (t - double(n)) * run.tableSteps;
-                row[j] = int32_t(s);
-                mu[j] = s - double(row[j]);
-                amp[j] = run.baseGain * run.gain[i + j] / r;
-                start[j] = n - run.tapsBefore;
-            }
+            _mm256_store_pd(mu + i, _mm256_sub_pd(step, _mm256_cvtepi32_pd(rows)));
+            _mm256_store_pd(amp + i, _mm256_div_pd(_mm256_mul_pd(baseGain, _mm256_loadu_pd(gain + i)), r));
+            _mm_store_si128(reinterpret_cast<__m128i*>(start + i), _mm_sub_epi32(n0, tapsBefore));
+            _mm_store_si128(reinterpret_cast<__m128i*>(row + i), rows);
         }
-        for (size_t j = 0; j < lanes; ++j) {
+        // The last few, one at a time in the same operations.
+        for (; i < n; ++i) {
+            const double r = _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(run.base2 + offset2[i])));
+            const double t = r * run.perMetre + run.guard;
+            const int32_t q = int32_t(t);
+            const double s = (t - double(q)) * run.tableSteps;
+            row[i] = int32_t(s);
+            mu[i] = s - double(row[i]);
+            amp[i] = run.baseGain * gain[i] / r;
+            start[i] = q - run.tapsBefore;
+        }
+        for (size_t j = 0; j < n; ++j) {
             const size_t at = size_t(start[j]);
             const double* t0 = run.rows + size_t(row[j]) * 2 * kLateRunTaps;
             addTaps(run.buffer + copy * run.copyStride + at, t0, t0 + kLateRunTaps, mu[j], amp[j]);
