@@ -26,9 +26,10 @@ constexpr int kTapsBefore = kTaps / 2 - 1;  // taps before the sample an image f
 struct TapTable {
     std::vector<double> w;  // [i * kTaps + k], tap k at sample floor(t) - 3 + k
     // Row i's taps, then w at i + 1 less w at i for the interpolation
-    // ([i * 2 kTaps + k] and [i * 2 kTaps + kTaps + k]): the two cache lines
-    // an image reads.
-    alignas(64) std::array<double, size_t(kTableSteps) * 2 * kTaps> rows{};
+    // ([i * 2 kTaps + k] and [i * 2 kTaps + kTaps + k]), in single precision
+    // for the run of images of one value a sample: the one cache line an
+    // image reads.
+    alignas(64) std::array<float, size_t(kTableSteps) * 2 * kTaps> rows{};
 
     TapTable() : w(size_t(kTableSteps + 1) * kTaps) {
         const double norm = besselI0(kKaiserBeta);
@@ -39,8 +40,8 @@ struct TapTable {
         }
         for (size_t i = 0; i < size_t(kTableSteps); ++i)
             for (size_t k = 0; k < kTaps; ++k) {
-                rows[i * 2 * kTaps + k] = w[i * kTaps + k];
-                rows[i * 2 * kTaps + kTaps + k] = w[(i + 1) * kTaps + k] - w[i * kTaps + k];
+                rows[i * 2 * kTaps + k] = float(w[i * kTaps + k]);
+                rows[i * 2 * kTaps + kTaps + k] = float(w[(i + 1) * kTaps + k] - w[i * kTaps + k]);
             }
     }
 
@@ -313,9 +314,15 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
     const size_t nodes = model.nodes();
     const size_t groupNodes = model.groupNodes;
     const size_t length = model.length;
-    if (impulse.h.size() != length * nodes || impulse.group.size() != kImpulseCopies * length * groupNodes) {
+    // A group buffer of one value a sample is of floats (the run's), of
+    // every node of doubles.
+    const size_t singleSize = groupNodes == 1 ? kImpulseCopies * length : 0;
+    const size_t groupSize = groupNodes == 1 ? 0 : kImpulseCopies * length * groupNodes;
+    if (impulse.h.size() != length * nodes || impulse.single.size() != singleSize ||
+        impulse.group.size() != groupSize) {
         impulse.h.assign(length * nodes, 0.0);
-        impulse.group.assign(kImpulseCopies * length * groupNodes, 0.0);
+        impulse.single.assign(singleSize, 0.0f);
+        impulse.group.assign(groupSize, 0.0);
         impulse.length = length;
         impulse.nodes = nodes;
         impulse.groupNodes = groupNodes;
@@ -342,6 +349,7 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
     const double* table = tapTable().w.data();
     double* const h = impulse.h.data();
     double* const buffer = impulse.group.data();
+    float* const single = impulse.single.data();
     const size_t copyStride = length * groupNodes;
     size_t copy = 0;  // the copy the next image goes into, in turn (the run's where it scatters)
     size_t lowest = length, highest = 0;        // the group buffer's samples written (the run's likewise)
@@ -354,7 +362,7 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
     run.rows = tapTable().rows.data();
     run.tableSteps = kTableSteps;
     run.tapsBefore = kTapsBefore;
-    run.buffer = buffer;
+    run.buffer = single;
     run.copyStride = copyStride;
     run.copies = kImpulseCopies;
     run.lowest = length;
@@ -367,9 +375,12 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
         for (size_t n = lowest; n < highest; ++n) {
             double* out = h + n * nodes;
             if (groupNodes == 1) {
-                double v = buffer[n];
-                buffer[n] = 0.0;
-                for (size_t c = 1; c < kImpulseCopies; ++c) v += buffer[c * copyStride + n], buffer[c * copyStride + n] = 0.0;
+                double v = double(single[n]);
+                single[n] = 0.0f;
+                for (size_t c = 1; c < kImpulseCopies; ++c) {
+                    float& at = single[c * copyStride + n];
+                    v += double(at), at = 0.0f;
+                }
                 for (size_t j = 0; j < nodes; ++j) out[j] += gainG[j] * v;
             } else {
                 for (size_t j = 0; j < nodes; ++j) {

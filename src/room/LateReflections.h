@@ -133,10 +133,13 @@ LateModel makeLateModel(const RoomSize& size, const std::array<OctaveCoefficient
 // A band-limited impulse response being filled: `length` samples, node by
 // node per sample (h[sample * nodes + node]), with the range of samples
 // written so far; and the buffer of a group being scattered, in
-// kImpulseCopies copies (group[(copy * length + sample) * groupNodes + node]),
-// empty between calls.
+// kImpulseCopies copies, empty between calls: of one value a sample in
+// single precision (single[copy * length + sample]) where the group's
+// images differ only in a number, else of every node
+// (group[(copy * length + sample) * groupNodes + node]).
 struct LateImpulse {
     std::vector<double> h;
+    std::vector<float> single;
     std::vector<double> group;
     size_t length = 0;
     size_t nodes = 1;

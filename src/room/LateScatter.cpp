@@ -22,12 +22,12 @@ void scatterPlain(LateRun& run) {
         const int32_t n0 = int32_t(t);
         const double step = (t - double(n0)) * run.tableSteps;
         const int32_t row = int32_t(step);
-        const double mu = step - double(row);
-        const double amp = run.baseGain * run.gain[i] / r;
+        const float mu = float(step - double(row));
+        const float amp = float(run.baseGain * run.gain[i] / r);
         const size_t start = size_t(n0 - run.tapsBefore);
-        const double* __restrict t0 = run.rows + size_t(row) * 2 * kLateRunTaps;
-        const double* __restrict dt = t0 + kLateRunTaps;
-        double* __restrict out = run.buffer + copy * run.copyStride + start;
+        const float* __restrict t0 = run.rows + size_t(row) * 2 * kLateRunTaps;
+        const float* __restrict dt = t0 + kLateRunTaps;
+        float* __restrict out = run.buffer + copy * run.copyStride + start;
         copy = copy + 1 == run.copies ? 0 : copy + 1;
         for (int k = 0; k < kLateRunTaps; ++k) out[k] += (t0[k] + mu * dt[k]) * amp;
         lowest = start < lowest ? start : lowest;

@@ -22,13 +22,10 @@ namespace {
 constexpr size_t kChunk = 256;
 
 // One image's eight taps, (t0 + mu * dt) * amp added to out[0..7], in the
-// plain form's order of operations.
-inline void addTaps(double* out, const double* t0, const double* dt, double mu, double amp) {
-    const __m256d m = _mm256_set1_pd(mu), a = _mm256_set1_pd(amp);
-    const __m256d w0 = _mm256_add_pd(_mm256_loadu_pd(t0), _mm256_mul_pd(m, _mm256_loadu_pd(dt)));
-    const __m256d w1 = _mm256_add_pd(_mm256_loadu_pd(t0 + 4), _mm256_mul_pd(m, _mm256_loadu_pd(dt + 4)));
-    _mm256_storeu_pd(out, _mm256_add_pd(_mm256_loadu_pd(out), _mm256_mul_pd(w0, a)));
-    _mm256_storeu_pd(out + 4, _mm256_add_pd(_mm256_loadu_pd(out + 4), _mm256_mul_pd(w1, a)));
+// plain form's order of operations: one vector of eight floats.
+inline void addTaps(float* out, const float* t0, const float* dt, float mu, float amp) {
+    const __m256 w = _mm256_add_ps(_mm256_loadu_ps(t0), _mm256_mul_ps(_mm256_set1_ps(mu), _mm256_loadu_ps(dt)));
+    _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out), _mm256_mul_ps(w, _mm256_set1_ps(amp))));
 }
 
 } // namespace
@@ -39,8 +36,13 @@ void scatterLateRunAvx(LateRun& run) {
     const __m256d guard = _mm256_set1_pd(run.guard), steps = _mm256_set1_pd(run.tableSteps);
     const __m256d baseGain = _mm256_set1_pd(run.baseGain);
     const __m128i tapsBefore = _mm_set1_epi32(run.tapsBefore);
+    // The run's fields in locals: the buffer's stores could otherwise change
+    // them for all the compiler knows.
+    const float* const rowsOf = run.rows;
+    float* const buffer = run.buffer;
+    const size_t copyStride = run.copyStride, copies = run.copies;
     alignas(32) int32_t start[kChunk], row[kChunk];
-    alignas(32) double mu[kChunk], amp[kChunk];
+    alignas(32) float mu[kChunk], amp[kChunk];
     for (size_t first = 0; first < run.count; first += kChunk) {
         const size_t n = run.count - first < kChunk ? run.count - first : kChunk;
         const double* offset2 = run.offset2 + first;
@@ -52,8 +54,8 @@ void scatterLateRunAvx(LateRun& run) {
             const __m128i n0 = _mm256_cvttpd_epi32(t);
             const __m256d step = _mm256_mul_pd(_mm256_sub_pd(t, _mm256_cvtepi32_pd(n0)), steps);
             const __m128i rows = _mm256_cvttpd_epi32(step);
-            _mm256_store_pd(mu + i, _mm256_sub_pd(step, _mm256_cvtepi32_pd(rows)));
-            _mm256_store_pd(amp + i, _mm256_div_pd(_mm256_mul_pd(baseGain, _mm256_loadu_pd(gain + i)), r));
+            _mm_store_ps(mu + i, _mm256_cvtpd_ps(_mm256_sub_pd(step, _mm256_cvtepi32_pd(rows))));
+            _mm_store_ps(amp + i, _mm256_cvtpd_ps(_mm256_div_pd(_mm256_mul_pd(baseGain, _mm256_loadu_pd(gain + i)), r)));
             _mm_store_si128(reinterpret_cast<__m128i*>(start + i), _mm_sub_epi32(n0, tapsBefore));
             _mm_store_si128(reinterpret_cast<__m128i*>(row + i), rows);
         }
@@ -64,15 +66,15 @@ void scatterLateRunAvx(LateRun& run) {
             const int32_t q = int32_t(t);
             const double s = (t - double(q)) * run.tableSteps;
             row[i] = int32_t(s);
-            mu[i] = s - double(row[i]);
-            amp[i] = run.baseGain * gain[i] / r;
+            mu[i] = float(s - double(row[i]));
+            amp[i] = float(run.baseGain * gain[i] / r);
             start[i] = q - run.tapsBefore;
         }
         for (size_t j = 0; j < n; ++j) {
             const size_t at = size_t(start[j]);
-            const double* t0 = run.rows + size_t(row[j]) * 2 * kLateRunTaps;
-            addTaps(run.buffer + copy * run.copyStride + at, t0, t0 + kLateRunTaps, mu[j], amp[j]);
-            copy = copy + 1 == run.copies ? 0 : copy + 1;
+            const float* t0 = rowsOf + size_t(row[j]) * 2 * kLateRunTaps;
+            addTaps(buffer + copy * copyStride + at, t0, t0 + kLateRunTaps, mu[j], amp[j]);
+            copy = copy + 1 == copies ? 0 : copy + 1;
             lowest = at < lowest ? at : lowest;
             highest = at + kLateRunTaps > highest ? at + kLateRunTaps : highest;
         }

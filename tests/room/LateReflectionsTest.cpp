@@ -161,12 +161,12 @@ TEST(LateReflections, TheChebyshevNodesKeepTheGainsOfEveryFrequency) {
 // largest tap).
 TEST(LateReflections, EveryFormOfTheRunGivesTheSameBits) {
     constexpr int kSteps = 1024;
-    std::vector<double> rows(size_t(kSteps) * 2 * kLateRunTaps);
+    std::vector<float> rows(size_t(kSteps) * 2 * kLateRunTaps);
     const auto tap = [](int i, int k) { return lateTapWeight(double(k - 3) - double(i) / kSteps); };
     for (int i = 0; i < kSteps; ++i)
         for (int k = 0; k < kLateRunTaps; ++k) {
-            rows[size_t(i) * 2 * kLateRunTaps + size_t(k)] = tap(i, k);
-            rows[size_t(i) * 2 * kLateRunTaps + kLateRunTaps + size_t(k)] = tap(i + 1, k) - tap(i, k);
+            rows[size_t(i) * 2 * kLateRunTaps + size_t(k)] = float(tap(i, k));
+            rows[size_t(i) * 2 * kLateRunTaps + kLateRunTaps + size_t(k)] = float(tap(i + 1, k) - tap(i, k));
         }
 
     constexpr size_t kLength = 4096, kCopies = 3;
@@ -176,7 +176,13 @@ TEST(LateReflections, EveryFormOfTheRunGivesTheSameBits) {
         offset2.push_back(d * d);
         gain.push_back(std::pow(0.93, i / 2 + 1));
     }
-    const auto runOf = [&](size_t count, std::vector<double>& buffer) {
+    // Runs longer than the forms take in one piece, their images close.
+    for (int i = 0; i < 600; ++i) {
+        const double d = 0.53 + 0.127 * i * (i % 2 == 0 ? 1.0 : -1.0);
+        offset2.push_back(d * d);
+        gain.push_back(std::pow(0.99, i / 2 + 1));
+    }
+    const auto runOf = [&](size_t count, std::vector<float>& buffer) {
         LateRun run;
         run.base2 = 7.29;
         run.baseGain = 0.8;
@@ -188,7 +194,7 @@ TEST(LateReflections, EveryFormOfTheRunGivesTheSameBits) {
         run.rows = rows.data();
         run.tableSteps = kSteps;
         run.tapsBefore = 3;
-        buffer.assign(kCopies * kLength, 0.0);
+        buffer.assign(kCopies * kLength, 0.0f);
         run.buffer = buffer.data();
         run.copyStride = kLength;
         run.copies = kCopies;
@@ -197,16 +203,16 @@ TEST(LateReflections, EveryFormOfTheRunGivesTheSameBits) {
     };
     const std::vector<LateRunPath> paths = lateRunPaths();
     ASSERT_FALSE(paths.empty());
-    for (size_t count : {size_t(1), size_t(3), size_t(4), size_t(5), size_t(11), offset2.size()}) {
-        std::vector<double> first;
+    for (size_t count : {size_t(1), size_t(3), size_t(4), size_t(5), size_t(11), size_t(41), size_t(300), offset2.size()}) {
+        std::vector<float> first;
         LateRun reference = runOf(count, first);
         paths.back().kernel(reference);
         EXPECT_EQ(reference.copy, count % kCopies);
         for (const LateRunPath& path : paths) {
-            std::vector<double> buffer;
+            std::vector<float> buffer;
             LateRun run = runOf(count, buffer);
             path.kernel(run);
-            EXPECT_EQ(std::memcmp(buffer.data(), first.data(), buffer.size() * sizeof(double)), 0)
+            EXPECT_EQ(std::memcmp(buffer.data(), first.data(), buffer.size() * sizeof(float)), 0)
                 << path.name << ", " << count << " images";
             EXPECT_EQ(run.copy, reference.copy) << path.name;
             EXPECT_EQ(run.lowest, reference.lowest) << path.name;
@@ -218,7 +224,7 @@ TEST(LateReflections, EveryFormOfTheRunGivesTheSameBits) {
             const double t = r * 2400.0 / 343.0 + 8.0;
             const double amplitude = 0.8 * gain[i] / r;
             const size_t n0 = size_t(std::floor(t));
-            std::vector<double> alone;
+            std::vector<float> alone;
             LateRun one = runOf(1, alone);
             one.offset2 = offset2.data() + i;
             one.gain = gain.data() + i;
