@@ -13,6 +13,7 @@ namespace muravel::room {
 
 namespace {
 
+static_assert(kImpulseCopies >= 1 && kImpulseCopies <= kLateRunMostCopies, "the run takes 1 to 16 copies");
 constexpr int kTableSteps = 1024;     // fractions of a sample the taps are tabulated at
 constexpr double kKaiserBeta = 9.25;  // the window's shape: side lobes near -90 dB
 constexpr size_t kGuard = kTaps;      // samples before time 0, for the first taps of the earliest image

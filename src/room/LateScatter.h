@@ -33,7 +33,7 @@ struct LateRun {
     int tapsBefore = 0;
     float* buffer = nullptr;
     size_t copyStride = 0;  // values between copies
-    size_t copies = 1;
+    size_t copies = 1;      // 1 to kLateRunMostCopies
     // Carried from one run to the next: the copy the next image goes into,
     // and the lowest and one past the highest sample written.
     size_t copy = 0;
@@ -42,6 +42,7 @@ struct LateRun {
 };
 
 inline constexpr int kLateRunTaps = 8;
+inline constexpr size_t kLateRunMostCopies = 16;
 
 using LateRunKernel = void (*)(LateRun& run);
 
