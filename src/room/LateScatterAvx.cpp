@@ -42,7 +42,11 @@ void scatterLateRunAvx(LateRun& run) {
     // lane k into copy (c + k) mod copies.
     alignas(16) int32_t laneCopy[kLateRunMostCopies][4];
     for (size_t c = 0; c < copies; ++c)
-        for (size_t k = 0; k < 4; ++k) laneCopy[c][k] = int32_t((c + k) % copies * run.copyStride);
+        for (size_t k = 0, lane = c; k < 4; ++k, lane = lane + 1 == copies ? 0 : lane + 1)
+            laneCopy[c][k] = int32_t(lane * run.copyStride);
+    // The copy four images on, without a division.
+    size_t fourOn = 4;
+    while (fourOn >= copies) fourOn -= copies;
     size_t copy = run.copy;
     int32_t lowest = int32_t(run.lowest), highest = int32_t(run.highest) - kLateRunTaps;
     __m128i low4 = _mm_set1_epi32(lowest), high4 = _mm_set1_epi32(highest);
@@ -69,7 +73,8 @@ void scatterLateRunAvx(LateRun& run) {
             const __m128i lane = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCopy[copy]));
             _mm_store_si128(reinterpret_cast<__m128i*>(at + i), _mm_add_epi32(start, lane));
             _mm_store_si128(reinterpret_cast<__m128i*>(rowAt + i), _mm_slli_epi32(row, 4));
-            copy = (copy + 4) % copies;
+            copy += fourOn;
+            copy = copy >= copies ? copy - copies : copy;
         }
         // The last few, one at a time in the same operations.
         for (; i < n; ++i) {
