@@ -7,6 +7,8 @@ if(MURAVEL_NODE)
   # The room page's own reading of lengths against the program's (no browser).
   add_test(NAME web.room-lengths
     COMMAND ${MURAVEL_NODE} ${CMAKE_SOURCE_DIR}/tests/web/room_lengths.mjs $<TARGET_FILE:muravel>)
+  # The order the room page draws at while something moves, for a table of draw times.
+  add_test(NAME web.room-moving-order COMMAND ${MURAVEL_NODE} ${CMAKE_SOURCE_DIR}/tests/web/room_moving_order.mjs)
   foreach(browser IN ITEMS chromium firefox-esr)
     add_test(NAME web.${browser}
       COMMAND ${MURAVEL_NODE} ${CMAKE_SOURCE_DIR}/tests/web/browser_test.mjs ${CMAKE_SOURCE_DIR}/build/web

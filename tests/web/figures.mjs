@@ -18,8 +18,11 @@
 // (--place-args ARGS, the search's arguments as one string, default the
 // README's smaller search; with --muravel).
 //
+// With --throttle N (default 4; 1 for none) the drag on one thread is also
+// measured with Chromium's processor throttled N times.
+//
 // node figures.mjs SITE_DIR [--loads N] [--screenshot FILE] [--room-screenshot FILE] [--muravel PROGRAM]
-//                  [--chromium PATH]
+//                  [--chromium PATH] [--throttle N]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -40,6 +43,7 @@ const screenshot = option('--screenshot', null);
 const roomScreenshot = option('--room-screenshot', null);
 const nativeProgram = option('--muravel', null);
 const chromium = option('--chromium', '/usr/bin/chromium');
+const throttle = Number(option('--throttle', '4'));
 // A place search for the engine's figure: the README's example on a coarser
 // grid (a step of 0.2 m where the README's takes 0.1 m: 1/16 of its
 // placements), which a browser runs on one thread in a minute or so.
@@ -143,34 +147,24 @@ async function roomFigures(page, url, engine, roomScreenshot) {
   }
   await page.waitForFunction(() => !roomPage.drawing, { timeout: 60000 });
 
-  // A drag of the pair's left speaker to and fro across the plan, the
-  // pointer moved once a frame; the engine's answers while it moves counted.
-  const handle = await page.$eval('#plan .handle[data-kind="pair"][data-side="-1"][data-where="above"] .target', (e) => {
-    const r = e.getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-  });
-  const metre = await page.evaluate(() => {
-    const svg = document.getElementById('plan');
-    return roomPage.view.scale * svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
-  });
-  const seconds = 4;
-  await page.mouse.move(handle.x, handle.y);
-  await page.mouse.down();
-  const before = await page.evaluate(() => ({ draws: roomPage.draws, at: performance.now() }));
-  let frames = 0;
-  for (;;) {
-    const now = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now()))));
-    const t = (now - before.at) / 1000;
-    if (t >= seconds) break;
-    frames++;
-    // 0.4 m either way along the front wall, once a second.
-    await page.mouse.move(handle.x + 0.4 * metre * Math.sin(2 * Math.PI * t), handle.y + 0.2 * metre * Math.sin(4 * Math.PI * t));
+  const drag = await dragRate(page);
+  console.log(`room page, redraws while dragging a speaker: ${drag.rate.toFixed(1)} a second at order ${drag.order} ` +
+              `(${drag.draws} in ${drag.seconds.toFixed(1)} s, the pointer moved ${drag.frames} times)`);
+  if (throttle > 1 && engine === 'one thread') {
+    // Chromium's emulation of a slower processor: the page's own thread
+    // runs THROTTLE times slower (the engine's worker less so).
+    const session = await page.createCDPSession();
+    await session.send('Emulation.setCPUThrottlingRate', { rate: throttle });
+    const slow = await dragRate(page);
+    await session.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    await session.detach();
+    console.log(`room page, redraws while dragging with the processor throttled ${throttle}x: ${slow.rate.toFixed(1)} a second, ` +
+                `the order come down to ${slow.order} (${slow.draws} in ${slow.seconds.toFixed(1)} s, the pointer moved ${slow.frames} times)`);
+    // The order while moving is learnt for the page's processor: a load
+    // starts it afresh for what follows.
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForFunction(() => window.roomPage && roomPage.firstPlotAt !== undefined && !roomPage.drawing, { timeout: 60000 });
   }
-  const after = await page.evaluate(() => ({ draws: roomPage.draws, at: performance.now(), order: document.getElementById('order-drawn').dataset.order }));
-  await page.mouse.up();
-  const rate = (after.draws - before.draws) / ((after.at - before.at) / 1000);
-  console.log(`room page, redraws while dragging a speaker: ${rate.toFixed(1)} a second at order ${after.order} ` +
-              `(${after.draws - before.draws} in ${((after.at - before.at) / 1000).toFixed(1)} s, the pointer moved ${frames} times)`);
   // One draw at rest, at that order: the engine's answer and the page's
   // showing of it.
   const one = [];
@@ -198,11 +192,43 @@ async function roomFigures(page, url, engine, roomScreenshot) {
   }
 }
 
+// A drag of the pair's left speaker to and fro across the plan for a few
+// seconds, the pointer moved once a frame; the engine's answers while it
+// moves counted, and the order drawn at the end.
+async function dragRate(page) {
+  const handle = await page.$eval('#plan .handle[data-kind="pair"][data-side="-1"][data-where="above"] .target', (e) => {
+    const r = e.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  const metre = await page.evaluate(() => {
+    const svg = document.getElementById('plan');
+    return roomPage.view.scale * svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
+  });
+  const dragSeconds = 4;
+  await page.mouse.move(handle.x, handle.y);
+  await page.mouse.down();
+  const before = await page.evaluate(() => ({ draws: roomPage.draws, at: performance.now() }));
+  let frames = 0;
+  for (;;) {
+    const now = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now()))));
+    const t = (now - before.at) / 1000;
+    if (t >= dragSeconds) break;
+    frames++;
+    // 0.4 m either way along the front wall, once a second.
+    await page.mouse.move(handle.x + 0.4 * metre * Math.sin(2 * Math.PI * t), handle.y + 0.2 * metre * Math.sin(4 * Math.PI * t));
+  }
+  const after = await page.evaluate(() => ({ draws: roomPage.draws, at: performance.now(), order: document.getElementById('order-drawn').dataset.order }));
+  await page.mouse.up();
+  await page.waitForFunction(() => !roomPage.drawing && !roomPage.moving, { timeout: 60000 });
+  const seconds = (after.at - before.at) / 1000;
+  return { rate: (after.draws - before.draws) / seconds, order: after.order, draws: after.draws - before.draws, seconds, frames };
+}
+
 // Two tables of place alike but for the line of the search's own time.
-const sameTable = (a, b) => {
+function sameTable(a, b) {
   const table = (text) => text.split('\n').filter((line) => !line.startsWith('Searched in ')).join('\n');
   return table(a) === table(b);
-};
+}
 
 // The room engine's load and its place search against the native command's.
 async function engineFigures(browser) {

@@ -23,7 +23,7 @@
 //     --absorption, --band, --order, --plot-size, --smooth, --modes,
 //     --seat-map NAME, --room-file ...). Answers
 //       {id, exitCode, stderr, plot, plan, seatMap?, seatMapView?, view,
-//        order, orderText}
+//        order, orderText, engine_ms}
 //     plot and plan: the drawings --plot and --plan make (plot::Drawing as
 //     JSON: {width, height, background, shapes: [{role, kind: "path" |
 //     "circle" | "text", ...}]}, in the picture's own units, y downward, each
@@ -38,7 +38,8 @@
 //     message in stderr, without pictures.
 //
 // Every answer names the engine that gave it: engine "room-engine.js" or
-// "room-engine-threads.js" (below).
+// "room-engine-threads.js" (below); a command's answer says in engine_ms
+// how long the engine took to compute it.
 //
 // While a command runs it sends {id, progress: {done, total}} (the room's
 // speaker-seat pairs, place's placements, the seat map's positions), at
@@ -219,7 +220,9 @@ async function handle(request) {
     if (!engine) engine = loadEngine();
     const module = await engine;
     current = { id, stdout: [], stderr: [], progressAt: -Infinity, finalSent: false };
+    const started = performance.now();
     const answer = run(module, request);
+    answer.engine_ms = performance.now() - started;
     const transfer = answer.files ? Object.values(answer.files).map((b) => b.buffer) : [];
     postMessage(answer, transfer);
   } catch (error) {

@@ -77,7 +77,9 @@ export class EngineWorker {
 
 // Draws as the room changes: request() with the newest arguments; onDrawn
 // gets each answer with the arguments it was for. While one is in flight the
-// next waits, and a newer request replaces a waiting one.
+// next waits, and a newer request replaces a waiting one; the one waiting
+// goes out as an answer comes, before the answer is shown, so that the
+// engine computes it while the page draws.
 export class LiveDrawing {
   constructor(engine, onDrawn, onFailed) {
     this.engine = engine;
@@ -111,11 +113,8 @@ export class LiveDrawing {
   done(report) {
     this.inFlight = false;
     this.answered++;
-    try {
-      report();
-    } finally {
-      if (this.pending) this.next();
-    }
+    if (this.pending) this.next();
+    report();
   }
 
   // Whether nothing is in flight or waiting.

@@ -8,10 +8,8 @@ import { EngineWorker, LiveDrawing } from './room-engine-client.js';
 import { roomFileEntries, roomFileUnknownKeys } from './room-file.js';
 import { fillForm, readForm } from './room-form.js';
 import { formatLength, kResolution_m, kUnits, parseLength } from './room-lengths.js';
+import { kMovingOrder, nextMovingOrder } from './room-moving-order.js';
 
-// The order drawn while something moves: enough for the curve to follow,
-// cheap enough to follow the pointer; the automatic order follows the end.
-const kMovingOrder = 12;
 const kDefaultAddress = '#size=5.2,6.4,2.7&absorption=floor=carpet&pair=0.9,2.4,0.95&seat=2.6,3.9,1.1';
 const kSeatColours = ['#0072B2', '#D55E00', '#009E73', '#CC79A7', '#E69F00', '#56B4E9', '#000000', '#F0E442'];
 const kHandleCssPx = 36;  // a handle's size on the screen, at least a finger's 9 mm
@@ -31,6 +29,7 @@ let plot = null, plan = null, view = null, side = null;  // the last pictures an
 let showingMap = null;       // the seat map's drawing and view while it is shown
 let placeResults = [];
 let moving = false;          // a drag or a held arrow key
+let movingOrderNow = kMovingOrder;  // as this processor allows
 
 // ---- The engine.
 const live = new EngineWorker();
@@ -56,7 +55,15 @@ function pictureSize() {
 // The order while moving: the low one, or the room's own where it is lower.
 function movingOrder() {
   const fixed = entries.filter((e) => e.key === 'order' && e.value !== 'auto').map((e) => Number(e.value)).pop();
-  return fixed !== undefined && fixed < kMovingOrder ? fixed : kMovingOrder;
+  return fixed !== undefined && fixed < movingOrderNow ? fixed : movingOrderNow;
+}
+
+// After a draw while moving: the engine's time for it sets the next order
+// (the engine computes the next draw while the page shows this one, so the
+// page's own time does not add to it, and a lower order would not shorten
+// it). An answer to an order asked for before the last change is passed over.
+function fitMovingOrder(order, took_ms) {
+  if (order === movingOrderNow) movingOrderNow = nextMovingOrder(order, took_ms);
 }
 
 function redraw() {
@@ -78,7 +85,7 @@ function drawn(answer, args, tag) {
       plan = normalise(answer.plan);
       view = answer.view ?? null;
       showPlot(tag.moving, answer);
-      showPlan();
+      showPlanSoon();
       // From the start of loading to the first plot, for the figures.
       if (page.firstPlotAt === undefined) page.firstPlotAt = performance.now();
     } catch (error) {
@@ -89,6 +96,7 @@ function drawn(answer, args, tag) {
   // How long the engine took to answer and the page to show it, for the figures.
   page.lastDraw = { exitCode: answer.exitCode, stderr: answer.stderr, moving: tag.moving, answer_ms: drawing.lastAnswer_ms,
                     shown_ms: performance.now() - startedAt };
+  if (tag.moving && answer.exitCode === 0) fitMovingOrder(answer.order, answer.engine_ms ?? page.lastDraw.answer_ms);
   page.drawing = !drawing.idle;
 }
 
@@ -206,7 +214,30 @@ function centreOf(s) {
   return { x: s.points.reduce((a, p) => a + p.x, 0) / n, y: s.points.reduce((a, p) => a + p.y, 0) / n };
 }
 
+// The plan's layers (its picture and its handles) and its width on the
+// screen, kept so that drawing it again does not wait for a layout.
+const planLayers = { picture: null, handles: null, markup: null, handleKey: null };
+let planWidth_px = 0;
+
+// While something moves, the plan is drawn once a frame however many moves
+// and answers the frame brings: each drawing builds the plan anew.
+let planFrame = null;
+function showPlanSoon() {
+  if (!moving) {
+    showPlan();
+    return;
+  }
+  if (planFrame === null) planFrame = requestAnimationFrame(() => {
+    planFrame = null;
+    showPlan();
+  });
+}
+
 function showPlan() {
+  if (planFrame !== null) {
+    cancelAnimationFrame(planFrame);
+    planFrame = null;
+  }
   const { room, unit, items } = positions();
   let d, v, sv;
   if (showingMap && showingMap.view) {
@@ -241,23 +272,50 @@ function showPlan() {
   // The picture's margins are left out, so the room shows as large as the
   // panel allows.
   const box = extentOf(d, 0.02 * d.width);
-  planSvg.setAttribute('viewBox', `${box.x} ${box.y} ${box.width} ${box.height}`);
-  const unitsPerPx = box.width / Math.max(1, planSvg.clientWidth || box.width);
+  const viewBox = `${box.x} ${box.y} ${box.width} ${box.height}`;
+  if (planSvg.getAttribute('viewBox') !== viewBox) planSvg.setAttribute('viewBox', viewBox);
+  const unitsPerPx = box.width / Math.max(1, planWidth_px || planSvg.clientWidth || box.width);
   const r = (kHandleCssPx / 2) * unitsPerPx;
   let markup = `<rect x="${box.x}" y="${box.y}" width="${box.width}" height="${box.height}" fill="${d.background}"/>` + shapesSvg(d, keep);
   markup += placeMarkers(v, room, r);
-  // The handle that has the focus keeps it as the plan is drawn again.
-  const focused = planSvg.contains(document.activeElement) && document.activeElement.classList.contains('handle')
-    ? { index: document.activeElement.dataset.index, where: document.activeElement.dataset.where } : null;
-  planSvg.innerHTML = markup;
+  // The picture and the handles are layers of their own: the picture is
+  // written again only where it changed, and the handles, where the same
+  // ones stand, are moved in place (keeping their focus), as a drag wants
+  // once a frame.
+  if (!planLayers.picture || planLayers.picture.parentNode !== planSvg) {
+    planLayers.picture = document.createElementNS(svgNs, 'g');
+    planLayers.handles = document.createElementNS(svgNs, 'g');
+    planSvg.replaceChildren(planLayers.picture, planLayers.handles);
+    planLayers.markup = planLayers.handleKey = null;
+  }
+  if (markup !== planLayers.markup) {
+    planLayers.picture.innerHTML = markup;
+    planLayers.markup = markup;
+  }
+  const places = [];
   items.forEach((item, index) => {
     if (showingMap && item.kind !== 'seat') return;
-    planSvg.append(handle(item, index, 'above', v.left + item.x * v.scale, v.top + item.y * v.scale, r, unit));
-    if (sv) planSvg.append(handle(item, index, 'side', sv.left + item.x * sv.scale, sv.top + (room[2] - item.z) * sv.scale, r, unit));
+    places.push({ item, index, where: 'above', x: v.left + item.x * v.scale, y: v.top + item.y * v.scale });
+    if (sv) places.push({ item, index, where: 'side', x: sv.left + item.x * sv.scale, y: sv.top + (room[2] - item.z) * sv.scale });
   });
-  if (focused) {
-    const again = planSvg.querySelector(`.handle[data-index="${focused.index}"][data-where="${focused.where}"]`);
-    if (again) again.focus({ preventScroll: true });
+  const handleKey = JSON.stringify([places.map((p) => [p.item.kind, p.item.side ?? 0, p.item.seat ?? 0, p.where]), r]);
+  if (handleKey === planLayers.handleKey) {
+    [...planLayers.handles.children].forEach((g, i) => {
+      const p = places[i];
+      g.setAttribute('transform', `translate(${p.x} ${p.y})`);
+      const label = handleLabel(p.item, p.where, unit);
+      if (g.getAttribute('aria-label') !== label) g.setAttribute('aria-label', label);
+    });
+  } else {
+    // The handle that has the focus keeps it as the handles are made anew.
+    const focused = planSvg.contains(document.activeElement) && document.activeElement.classList.contains('handle')
+      ? { index: document.activeElement.dataset.index, where: document.activeElement.dataset.where } : null;
+    planLayers.handles.replaceChildren(...places.map((p) => handle(p.item, p.index, p.where, p.x, p.y, r, unit)));
+    planLayers.handleKey = handleKey;
+    if (focused) {
+      const again = planSvg.querySelector(`.handle[data-index="${focused.index}"][data-where="${focused.where}"]`);
+      if (again) again.focus({ preventScroll: true });
+    }
   }
   page.view = v;
   page.side = sv;
@@ -276,13 +334,17 @@ function describe(item, unit) {
          `${shown(item.z, unit)} high`;
 }
 
+function handleLabel(item, where, unit) {
+  return `${where === 'side' ? 'Height of ' : ''}${describe(item, unit)}; arrow keys move it`;
+}
+
 function handle(item, index, where, cx, cy, r, unit) {
   const g = document.createElementNS(svgNs, 'g');
   g.setAttribute('class', `handle ${item.kind}`);
   g.setAttribute('tabindex', '0');
   g.setAttribute('role', 'button');
   g.setAttribute('aria-roledescription', 'movable');
-  g.setAttribute('aria-label', `${where === 'side' ? 'Height of ' : ''}${describe(item, unit)}; arrow keys move it`);
+  g.setAttribute('aria-label', handleLabel(item, where, unit));
   g.dataset.index = index;
   g.dataset.where = where;
   g.dataset.kind = item.kind;
@@ -428,6 +490,7 @@ function startMoving() {
 }
 function stopMoving() {
   moving = page.moving = false;
+  if (planFrame !== null) showPlan();
   redraw();
 }
 
@@ -501,7 +564,7 @@ function changed() {
   // over it.
   const withoutSeats = (list) => JSON.stringify(list.filter((e) => e.key !== 'seat'));
   if (showingMap && withoutSeats(entries) !== withoutSeats(showingMap.entries)) backToPlan();
-  showPlan();
+  showPlanSoon();
   redraw();
 }
 
@@ -573,7 +636,10 @@ window.addEventListener('hashchange', () => {
   if (location.hash !== lastHash) loadAddress();
 });
 // The handles keep their size on the screen as the plan's is changed.
-new ResizeObserver(() => showPlan()).observe(planSvg);
+new ResizeObserver((changes) => {
+  planWidth_px = changes[changes.length - 1].contentRect.width;
+  showPlan();
+}).observe(planSvg);
 
 // ---- Downloads and the room file.
 function download(name, bytes, type) {
