@@ -25,33 +25,20 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 
 import { checkRoomEngine } from './room_engine.mjs';
-import { launchBrowser, serveSite, watchPage } from './site_server.mjs';
+import { launchBrowser, puppeteerFor, serveSite, watchPage } from './site_server.mjs';
 
 const [site, muravel, goldenMenu] = process.argv.slice(2, 5).map((p) => p && path.resolve(p));
 const chromiumArg = process.argv[5];
 const chromium = chromiumArg || process.env.CHROMIUM || '/usr/bin/chromium';
 const firefox = path.basename(chromium).startsWith('firefox');
-const SKIP = 77;
 const DEADLINE_MS = 30000;  // for every condition waited on, generous under load
 
-function skip(why) {
-  console.log(`SKIPPED: ${why}`);
-  process.exit(SKIP);
-}
 if (!site || !muravel || !goldenMenu) {
   console.error('usage: browser_test.mjs SITE_DIR MURAVEL GOLDEN_MENU [CHROMIUM]');
   process.exit(2);
 }
-for (const file of ['index.html', 'muravel.js', 'muravel.wasm', 'room-worker.js', 'room-engine.js', 'room-engine.wasm',
-                    'room-engine-threads.js', 'room-engine-threads.wasm'])
-  if (!fs.existsSync(path.join(site, file))) skip(`the web build is missing ${file} (scripts/web builds it)`);
-if (!fs.existsSync(chromium)) skip(`no browser at ${chromium}`);
-let puppeteer;
-try {
-  puppeteer = (await import('puppeteer-core')).default;
-} catch {
-  skip('puppeteer-core is not installed (npm ci in tests/web)');
-}
+const puppeteer = await puppeteerFor(site, ['index.html', 'muravel.js', 'muravel.wasm', 'room-worker.js', 'room-engine.js',
+                                           'room-engine.wasm', 'room-engine-threads.js', 'room-engine-threads.wasm'], chromium);
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'muravel-web-'));
 const downloads = path.join(work, 'downloads');

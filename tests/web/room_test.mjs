@@ -29,32 +29,19 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { launchBrowser, serveSite, watchPage } from './site_server.mjs';
+import { launchBrowser, puppeteerFor, serveSite, watchPage } from './site_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const [site, muravel] = process.argv.slice(2, 4).map((p) => p && path.resolve(p));
 const browserPath = process.argv[4] || process.env.CHROMIUM || '/usr/bin/chromium';
 const firefox = path.basename(browserPath).startsWith('firefox');
-const SKIP = 77;
 const DEADLINE_MS = 60000;  // for every condition waited on: the engine computes, generous under load
 
-function skip(why) {
-  console.log(`SKIPPED: ${why}`);
-  process.exit(SKIP);
-}
 if (!site || !muravel) {
   console.error('usage: room_test.mjs SITE_DIR MURAVEL [BROWSER]');
   process.exit(2);
 }
-for (const file of ['room.html', 'room.js', 'room-worker.js', 'room-engine.js', 'room-engine.wasm'])
-  if (!fs.existsSync(path.join(site, file))) skip(`the web build is missing ${file} (scripts/web builds it)`);
-if (!fs.existsSync(browserPath)) skip(`no browser at ${browserPath}`);
-let puppeteer;
-try {
-  puppeteer = (await import('puppeteer-core')).default;
-} catch {
-  skip('puppeteer-core is not installed (npm ci in tests/web)');
-}
+const puppeteer = await puppeteerFor(site, ['room.html', 'room.js', 'room-worker.js', 'room-engine.js', 'room-engine.wasm'], browserPath);
 const { parseAddress, toArgs } = await import(path.join(site, 'room-address.js'));
 // Firefox's threaded engine at times never answers its first draw (a fault
 // of the engine's threads there, left to them): Firefox gets the page on one

@@ -38,6 +38,24 @@ export async function serveSite(site, { isolated = false, pages = {} } = {}) {
   return { server, origin: `http://127.0.0.1:${server.address().port}/` };
 }
 
+// The browser tests' start: skipped (exit 77, with the reason) where the
+// site lacks a file of FILES, there is no browser at BROWSER_PATH or
+// puppeteer-core is not installed; else puppeteer.
+export async function puppeteerFor(site, files, browserPath) {
+  const skip = (why) => {
+    console.log(`SKIPPED: ${why}`);
+    process.exit(77);
+  };
+  for (const file of files)
+    if (!fs.existsSync(path.join(site, file))) skip(`the web build is missing ${file} (scripts/web builds it)`);
+  if (!fs.existsSync(browserPath)) skip(`no browser at ${browserPath}`);
+  try {
+    return (await import('puppeteer-core')).default;
+  } catch {
+    skip('puppeteer-core is not installed (npm ci in tests/web)');
+  }
+}
+
 // Headless Chromium or Firefox (by BROWSER_PATH's name) on a profile folder
 // of its own. Chromium's sandbox needs user namespaces that are not there
 // when it runs as root, as the CI does; the pages it opens are our own.
