@@ -256,6 +256,10 @@ def measure(build, quick, parts, pairs, baseline=None):
                                               own("BM_ImagePressureSumReference/real_time"), terms)
             r["late"] = pairs.ratio(own("BM_LateReflections/real_time"), own("BM_LateReflectionsExact/real_time"),
                                     per_second("images_per_s"))
+            if baseline:
+                r["late_baseline"] = pairs.ratio(own("BM_LateReflections/real_time"),
+                                                 (os.path.join(baseline, "muravel_bench"),
+                                                  "BM_LateReflections/real_time"), per_second("images_per_s"))
         elif part == "place":
             r["mirror"] = pairs.ratio(own("BM_RoomPlaceOneCore/real_time"),
                                       own("BM_RoomPlaceOneCoreSidesUnlike/real_time"), per_second("items_per_second"))
@@ -384,6 +388,10 @@ def room_part(new, run):
     lines.append(f"The late reflections of the `place` example's room at its order 162, one speaker at one seat: through "
                  f"the impulse response against the same images summed term by term (`BM_LateReflections` against "
                  f"`BM_LateReflectionsExact`, images a second): {shown(new['late'], 1)}.")
+    if "late_baseline" in new:
+        lines.append("")
+        lines.append(f"The same late reflections against the same benchmark of the baseline build (images a second): "
+                     f"{shown(new['late_baseline'])}.")
     return "\n".join(lines)
 
 
