@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <numbers>
 #include <stdexcept>
+#include <utility>
 
 #include "room/BesselI0.h"
 
@@ -308,7 +309,7 @@ inline void tapsAt(double t, const double* table, TapsAt& taps) {
 } // namespace
 
 void scatterLateImages(const LateModel& model, const Point& source, const Point& seat, int fromOrder, int toOrder,
-                       LateImpulse& impulse) {
+                       LateImpulse& impulse, LateHalf half) {
     if (toOrder > model.maxOrder) throw std::invalid_argument("late images beyond the model's order");
     fromOrder = std::max(fromOrder, -1);
     if (toOrder <= fromOrder) return;
@@ -345,6 +346,32 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
     }
     std::vector<double> gainA(count), gainB(count);
     for (size_t i = 0; i < count; ++i) gainA[i] = model.gainOf(a, i)[0], gainB[i] = model.gainOf(b, i)[0];
+    // The axis images along the run's axis that the scatter takes, in their
+    // order: all, or those of even or odd order (one of each order below
+    // 1, two of each above, as in the whole list, so an order's images lie
+    // at the same places of the half as a whole list's at half the order).
+    std::vector<size_t> along;
+    for (size_t i = 0; i < count; ++i) {
+        const bool even = ((i + 1) / 2) % 2 == 0;
+        if (half == LateHalf::All || even == (half == LateHalf::Even)) along.push_back(i);
+    }
+    {
+        std::vector<double> d2b(along.size()), gainBh(along.size());
+        for (size_t k = 0; k < along.size(); ++k) d2b[k] = d2[b][along[k]], gainBh[k] = gainB[along[k]];
+        d2[b] = std::move(d2b);
+        gainB = std::move(gainBh);
+    }
+    // The places in `along` of the images of orders lo to hi.
+    const auto alongRange = [half](int lo, int hi) -> std::pair<size_t, size_t> {
+        if (half == LateHalf::All) return {firstOfOrder(lo), endOfOrder(hi)};
+        if (half == LateHalf::Even) {
+            const int mLo = (lo + 1) / 2, mHi = hi / 2;
+            return mLo > mHi ? std::pair<size_t, size_t>{0, 0} : std::pair{firstOfOrder(mLo), endOfOrder(mHi)};
+        }
+        if (hi < 1) return {0, 0};
+        const int mLo = lo / 2, mHi = (hi - 1) / 2;
+        return mLo > mHi ? std::pair<size_t, size_t>{0, 0} : std::pair{size_t(2 * mLo), size_t(2 * mHi + 2)};
+    };
 
     const double perMetre = model.sampleRate_hz / model.speedOfSound_mps;
     const double* table = tapTable().w.data();
@@ -410,11 +437,11 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
             const double scaleG = model.groupScale[ig];
             for (int oa = 0; og + oa <= toOrder; ++oa) {
                 const int obLo = std::max(0, fromOrder + 1 - og - oa), obHi = toOrder - og - oa;
-                const size_t ibEnd = endOfOrder(obHi);
+                const auto [ibFirst, ibEnd] = alongRange(obLo, obHi);
+                if (ibFirst >= ibEnd) continue;
                 for (size_t ia = firstOfOrder(oa); ia < endOfOrder(oa); ++ia) {
                     const double dga2 = dg2 + d2[a][ia];
                     if (groupNodes == 1) {
-                        const size_t ibFirst = firstOfOrder(obLo);
                         run.base2 = dga2;
                         run.baseGain = gainA[ia] * scaleG;
                         run.offset2 = d2[b].data() + ibFirst;
@@ -423,10 +450,10 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
                         scatterLateRun(run);
                     } else {
                         const double* ga = model.gainOf(a, ia);
-                        for (size_t ib = firstOfOrder(obLo); ib < ibEnd; ++ib) {
+                        for (size_t ib = ibFirst; ib < ibEnd; ++ib) {
                             const double r = std::sqrt(dga2 + d2[b][ib]);
                             tapsAt(r * perMetre + double(kGuard), table, taps);
-                            const double* gb = model.gainOf(b, ib);
+                            const double* gb = model.gainOf(b, along[ib]);
                             const double spread = scaleG / r;
                             for (size_t j = 0; j < nodes; ++j) amplitude[j] = ga[j] * gb[j] * spread;
                             addTaps(buffer + copy * copyStride + taps.start * nodes, taps.w, amplitude.data(), nodes);

@@ -153,12 +153,23 @@ struct LateImpulse {
     void clear();
 };
 
+// Which images a scatter takes: all of them, or those whose axis image along
+// the run axis (lateRunAxis) is of even order (u 0: its offset from the seat
+// along that axis s - r + 2 l D) or of odd order (u 1: -(s + r) + 2 l D). The
+// two halves add up to the whole; each depends on the source's and seat's
+// coordinates along that axis only through s - r or s + r.
+enum class LateHalf { All, Even, Odd };
+
+// The axis of the runs of images that differ along one axis only: the one
+// after the other axis of a group.
+inline size_t lateRunAxis(const LateModel& model) { return (model.groupAxis + 2) % kAxisCount; }
+
 // Scatters the images of orders fromOrder + 1 to toOrder (toOrder at most the
 // model's maxOrder) of a source at `source` into the impulse response at
-// `seat`. Images of a source are added in a fixed order, so the same call
-// gives the same bits whichever thread makes it.
+// `seat`, all of them or one half. Images of a source are added in a fixed
+// order, so the same call gives the same bits whichever thread makes it.
 void scatterLateImages(const LateModel& model, const Point& source, const Point& seat, int fromOrder, int toOrder,
-                       LateImpulse& impulse);
+                       LateImpulse& impulse, LateHalf half = LateHalf::All);
 
 // Adds the impulse response's transform at the band's frequencies to (re, im):
 // the pressure of the images scattered into it, exp(-i k r) convention.

@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <span>
+#include <unordered_map>
 
 namespace muravel::room {
 
@@ -20,9 +24,77 @@ PlacementModel makePlacementModel(const RoomSpec& spec) {
 
 namespace {
 
+// The late reflections of a search, half by half (LateHalf), shared between
+// its placements and threads. Along the run axis a half's images depend on
+// the speaker's and the seat's coordinates only through their difference
+// (the even half) or their sum (the odd half), which a grid repeats: along
+// the length, a speaker's distance from the front wall less the seat's
+// takes some tens of values where the pairs of the two take hundreds. So a
+// half is keyed by the two coordinates on each of the other axes and that
+// difference or sum, held to kHalfKeyStep_m, and worked out once for every
+// placement with the same key, from the key alone: the same bits whichever
+// thread works it out first.
+constexpr double kHalfKeyStep_m = 0x1p-30;  // about 1e-9 m, far below anything a delay resolves
+constexpr size_t kMostHalfBytes = size_t(64) << 20;
+
+struct HalfKey {
+    double other[4];  // source and seat on the first other axis, then on the second
+    double along;     // the held difference or sum along the run axis
+    int half;
+
+    bool operator==(const HalfKey& k) const {
+        return std::memcmp(other, k.other, sizeof other) == 0 && std::memcmp(&along, &k.along, sizeof along) == 0 &&
+               half == k.half;
+    }
+};
+
+struct HalfKeyHash {
+    size_t operator()(const HalfKey& k) const {
+        uint64_t h = uint64_t(k.half) * 0x9e3779b97f4a7c15ull;
+        const auto mix = [&h](double v) {
+            uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            h ^= bits + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        };
+        for (double v : k.other) mix(v);
+        mix(k.along);
+        return size_t(h);
+    }
+};
+
+class LateHalves {
+public:
+    explicit LateHalves(size_t frequencies)
+        : most_(std::max<size_t>(1, kMostHalfBytes / (2 * frequencies * sizeof(double) + 128))) {}
+
+    // The half's pressure at every frequency (re, then im), worked out by
+    // `work` where no thread has yet; null where the store is full, for the
+    // caller to work it out itself.
+    template <class Work>
+    std::shared_ptr<const std::vector<double>> find(const HalfKey& key, Work&& work) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const auto it = halves_.find(key);
+            if (it != halves_.end()) return it->second;
+        }
+        auto value = std::make_shared<std::vector<double>>(work());
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (halves_.size() >= most_) return value;
+        // Another thread's value for the key, where it came first, has the
+        // same bits.
+        return halves_.emplace(key, std::move(value)).first->second;
+    }
+
+private:
+    const size_t most_;
+    std::mutex mutex_;
+    std::unordered_map<HalfKey, std::shared_ptr<const std::vector<double>>, HalfKeyHash> halves_;
+};
+
 class RoomLevels : public PlacementLevels {
 public:
-    RoomLevels(const PlacementGrid& grid, const PlacementModel& model) : grid_(grid), model_(model) {}
+    RoomLevels(const PlacementGrid& grid, const PlacementModel& model, std::shared_ptr<LateHalves> halves)
+        : grid_(grid), model_(model), halves_(std::move(halves)) {}
 
     void levels(const PairPlacement& placement, double* level_db) override {
         const std::array<Point, 2> speakers = speakersOf(grid_, placement);
@@ -40,9 +112,15 @@ public:
         const size_t nf = model_.frequencies();
         const auto sum = [&](size_t speaker, const Point& at, std::vector<double>& re, std::vector<double>& im,
                              size_t row) {
-            addPairPressure(model_.pair, images_[speaker], speakers[speaker], at,
-                            std::span<double>(re.data() + row * nf, nf), std::span<double>(im.data() + row * nf, nf),
-                            impulse_);
+            const std::span<double> reAt(re.data() + row * nf, nf), imAt(im.data() + row * nf, nf);
+            const PairModel& pair = model_.pair;
+            addImagePressure(pair.lattice, images_[speaker], pair.gains, pair.wavenumber_per_m, at,
+                             pair.spreadingLoss, reAt, imAt);
+            if (!pair.late) return;
+            for (LateHalf half : {LateHalf::Even, LateHalf::Odd}) {
+                const std::shared_ptr<const std::vector<double>> p = lateHalf(speakers[speaker], at, half);
+                for (size_t f = 0; f < nf; ++f) reAt[f] += (*p)[f], imAt[f] += (*p)[nf + f];
+            }
         };
         re_.assign(seats.size() * nf, 0.0);
         im_.assign(seats.size() * nf, 0.0);
@@ -80,6 +158,34 @@ public:
 private:
     Point mirrored(const Point& p) const { return {model_.pair.size.x_m - p.x_m, p.y_m, p.z_m}; }
 
+    // One half of the late reflections of a speaker at a seat: worked out
+    // from its key, the speaker's coordinate along the run axis the held
+    // difference or sum and the seat's 0 there, so that the images' offsets
+    // along it are the key's (LateHalf).
+    std::shared_ptr<const std::vector<double>> lateHalf(const Point& source, const Point& seat, LateHalf half) {
+        const LateModel& late = model_.pair.lateModel;
+        const size_t b = lateRunAxis(late), a1 = (b + 1) % kAxisCount, a2 = (b + 2) % kAxisCount;
+        HalfKey key{};
+        key.other[0] = source[a1], key.other[1] = seat[a1], key.other[2] = source[a2], key.other[3] = seat[a2];
+        const double along = half == LateHalf::Even ? source[b] - seat[b] : source[b] + seat[b];
+        key.along = std::nearbyint(along / kHalfKeyStep_m) * kHalfKeyStep_m;
+        key.half = half == LateHalf::Even ? 0 : 1;
+        return halves_->find(key, [&] {
+            Point from = source, to = seat;
+            double* fromAlong[kAxisCount] = {&from.x_m, &from.y_m, &from.z_m};
+            double* toAlong[kAxisCount] = {&to.x_m, &to.y_m, &to.z_m};
+            *fromAlong[b] = key.along;
+            *toAlong[b] = 0.0;
+            const size_t nf = model_.frequencies();
+            std::vector<double> pressure(2 * nf, 0.0);
+            scatterLateImages(late, from, to, kEarlyOrder, model_.pair.order, impulse_, half);
+            addLateTransform(late, impulse_, std::span<double>(pressure.data(), nf),
+                             std::span<double>(pressure.data() + nf, nf));
+            impulse_.clear();
+            return pressure;
+        });
+    }
+
     // The index among points_ of a point, added when it is not there. Two
     // points are one where they differ by no more than the rounding of the
     // room's width: the seat an offset puts on one side and the mirror of
@@ -95,6 +201,7 @@ private:
 
     const PlacementGrid& grid_;
     const PlacementModel& model_;
+    std::shared_ptr<LateHalves> halves_;
     std::vector<double> re_, im_, leftRe_, leftIm_, rightRe_, rightIm_;
     LateImpulse impulse_;
     std::vector<Point> points_;
@@ -107,7 +214,8 @@ private:
 } // namespace
 
 PlacementLevelsFactory roomLevels(const PlacementGrid& grid, const PlacementModel& model) {
-    return [&grid, &model] { return std::make_unique<RoomLevels>(grid, model); };
+    auto halves = std::make_shared<LateHalves>(model.frequencies());
+    return [&grid, &model, halves] { return std::make_unique<RoomLevels>(grid, model, halves); };
 }
 
 } // namespace muravel::room
