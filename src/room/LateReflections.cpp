@@ -278,7 +278,7 @@ LateModel makeLateModel(const RoomSize& size, const std::array<OctaveCoefficient
 
 void LateImpulse::clear() {
     if (first < end)
-        std::fill(h.begin() + std::ptrdiff_t(first * nodes), h.begin() + std::ptrdiff_t(end * nodes), 0.0f);
+        std::fill(h.begin() + std::ptrdiff_t(first * nodes), h.begin() + std::ptrdiff_t(end * nodes), 0.0);
     first = end = 0;
 }
 
@@ -322,7 +322,7 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
     const size_t groupSize = groupNodes == 1 ? 0 : kImpulseCopies * length * groupNodes;
     if (impulse.h.size() != length * nodes || impulse.single.size() != singleSize ||
         impulse.group.size() != groupSize) {
-        impulse.h.assign(length * nodes, 0.0f);
+        impulse.h.assign(length * nodes, 0.0);
         impulse.single.assign(singleSize, 0.0f);
         impulse.group.assign(groupSize, 0.0);
         impulse.length = length;
@@ -375,7 +375,7 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
 
     const double perMetre = model.sampleRate_hz / model.speedOfSound_mps;
     const double* table = tapTable().w.data();
-    float* const h = impulse.h.data();
+    double* const h = impulse.h.data();
     double* const buffer = impulse.group.data();
     float* const single = impulse.single.data();
     const size_t copyStride = length * groupNodes;
@@ -397,22 +397,19 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
 
     // The group's buffer added into the band responses at the group axis
     // image's gains, its copies in their order, and left empty.
-    std::vector<float> gainOfGroup(nodes);
     const auto flush = [&](const double* gainG) {
         if (groupNodes == 1) lowest = run.lowest, highest = run.highest;
         if (lowest >= highest) return;
-        for (size_t j = 0; j < nodes; ++j) gainOfGroup[j] = float(gainG[j]);
-        const float* __restrict gainF = gainOfGroup.data();
         for (size_t n = lowest; n < highest; ++n) {
-            float* __restrict out = h + n * nodes;
+            double* out = h + n * nodes;
             if (groupNodes == 1) {
-                float v = single[n];
+                double v = double(single[n]);
                 single[n] = 0.0f;
                 for (size_t c = 1; c < kImpulseCopies; ++c) {
                     float& at = single[c * copyStride + n];
-                    v += at, at = 0.0f;
+                    v += double(at), at = 0.0f;
                 }
-                for (size_t j = 0; j < nodes; ++j) out[j] += gainF[j] * v;
+                for (size_t j = 0; j < nodes; ++j) out[j] += gainG[j] * v;
             } else {
                 for (size_t j = 0; j < nodes; ++j) {
                     double v = buffer[n * nodes + j];
@@ -421,7 +418,7 @@ void scatterLateImages(const LateModel& model, const Point& source, const Point&
                         double& at = buffer[c * copyStride + n * nodes + j];
                         v += at, at = 0.0;
                     }
-                    out[j] += float(gainG[j] * v);
+                    out[j] += gainG[j] * v;
                 }
             }
         }
@@ -485,7 +482,7 @@ void addLateTransform(const LateModel& model, LateImpulse& impulse, std::span<do
     if (re.size() < nf || im.size() < nf) throw std::invalid_argument("frequency arrays shorter than the band");
     if (impulse.first >= impulse.end) return;
     const size_t nodes = model.nodes();
-    const float* const h = impulse.h.data();
+    const double* const h = impulse.h.data();
     for (size_t q = 0; q < nf; ++q) {
         const double omega = 2.0 * std::numbers::pi * model.frequency_hz[q] / model.sampleRate_hz;
         const double stepRe = std::cos(omega), stepIm = -std::sin(omega);
@@ -499,11 +496,11 @@ void addLateTransform(const LateModel& model, LateImpulse& impulse, std::span<do
             double zRe = std::cos(phase), zIm = -std::sin(phase);
             const size_t runEnd = std::min(impulse.end, run + kTwiddleRun);
             for (size_t n = run; n < runEnd; ++n) {
-                const float* at = h + n * nodes + n0;
-                double v = double(at[0]);
+                const double* at = h + n * nodes + n0;
+                double v = at[0];
                 if (count > 1) {
                     v *= weight[0];
-                    for (size_t j = 1; j < count; ++j) v += weight[j] * double(at[j]);
+                    for (size_t j = 1; j < count; ++j) v += weight[j] * at[j];
                 }
                 sumRe += v * zRe;
                 sumIm += v * zIm;

@@ -131,17 +131,14 @@ LateModel makeLateModel(const RoomSize& size, const std::array<OctaveCoefficient
                         LateNodes nodeChoice = LateNodes::Chebyshev);
 
 // A band-limited impulse response being filled: `length` samples, node by
-// node per sample (h[sample * nodes + node]), in single precision (a value
-// holds a few hundred groups' sums, each rounded to 6e-8 of itself: a
-// response whose samples' rounding stays near 1e-6 of its transform, and
-// whose nodes and samples fit a core's second-level cache), with the range
-// of samples written so far; and the buffer of a group being scattered, in
+// node per sample (h[sample * nodes + node]), with the range of samples
+// written so far; and the buffer of a group being scattered, in
 // kImpulseCopies copies, empty between calls: of one value a sample in
 // single precision (single[copy * length + sample]) where the group's
 // images differ only in a number, else of every node
 // (group[(copy * length + sample) * groupNodes + node]).
 struct LateImpulse {
-    std::vector<float> h;
+    std::vector<double> h;
     std::vector<float> single;
     std::vector<double> group;
     size_t length = 0;
