@@ -27,6 +27,16 @@ namespace muravel::room {
 // a placement costs half the sums. Its levels then agree with `muravel room`
 // to the last few bits only (about 1e-13 dB: the same images, added in
 // another order), not bit for bit.
+//
+// Above the early orders the late reflections are shared between
+// placements: their images split into two halves along the run axis
+// (LateHalf), each of which depends on the speaker's and the seat's
+// coordinates along it only through their difference or their sum, which a
+// grid repeats. Each half is worked out once for every placement with the
+// same key (the other coordinates, and the difference or sum held to about
+// 1e-9 m), from the key alone, so the levels are the same bits for any
+// number of threads; they agree with `muravel room` to the rounding of the
+// halves' buffers (about 1e-4 dB at a dip 40 dB down, 1e-5 dB elsewhere).
 struct PlacementModel {
     PairModel pair;
     bool mirrored = false;  // the left and right walls' reflection factors are the same at every frequency

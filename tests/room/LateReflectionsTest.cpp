@@ -236,3 +236,50 @@ TEST(LateReflections, EveryFormOfTheRunGivesTheSameBits) {
         }
     }
 }
+
+// The two halves of the late images, those of even and of odd order along
+// the run axis, add up to the whole response; the even half depends on the
+// source's and seat's coordinates along that axis only through their
+// difference, the odd half only through their sum.
+TEST(LateReflections, TheTwoHalvesAlongTheRunAxisAddUpToTheWhole) {
+    const RoomSize size{4.0, 5.5, 2.5};
+    const std::vector<double> band = bandFrequencies(20.0, 300.0, 12);
+    for (const auto& absorption : {carpetFloor(), furnished()}) {
+        const LateModel model = makeLateModel(size, absorption, band, 343.0, 40);
+        const size_t b = lateRunAxis(model);
+        const auto pressure = [&](const Point& source, const Point& seat, LateHalf half) {
+            LateImpulse impulse;
+            scatterLateImages(model, source, seat, kEarlyOrder, 40, impulse, half);
+            std::vector<double> re(band.size(), 0.0), im(band.size(), 0.0);
+            addLateTransform(model, impulse, re, im);
+            return std::pair{re, im};
+        };
+        const auto along = [b](Point p, double by) {
+            (b == 0 ? p.x_m : b == 1 ? p.y_m : p.z_m) += by;
+            return p;
+        };
+        const Point source{0.9, 1.1, 0.8}, seat{2.0, 3.2, 1.05};
+        const auto [wholeRe, wholeIm] = pressure(source, seat, LateHalf::All);
+        const auto [evenRe, evenIm] = pressure(source, seat, LateHalf::Even);
+        const auto [oddRe, oddIm] = pressure(source, seat, LateHalf::Odd);
+        const auto [shiftedRe, shiftedIm] = pressure(along(source, 0.3), along(seat, 0.3), LateHalf::Even);
+        const auto [apartRe, apartIm] = pressure(along(source, 0.3), along(seat, -0.3), LateHalf::Odd);
+        double largest = 0.0, sum = 0.0, shifted = 0.0, apart = 0.0, smallestHalf = 1e300;
+        for (size_t f = 0; f < band.size(); ++f) {
+            largest = std::max(largest, std::hypot(wholeRe[f], wholeIm[f]));
+            sum = std::max(sum, std::hypot(evenRe[f] + oddRe[f] - wholeRe[f], evenIm[f] + oddIm[f] - wholeIm[f]));
+            shifted = std::max(shifted, std::hypot(shiftedRe[f] - evenRe[f], shiftedIm[f] - evenIm[f]));
+            apart = std::max(apart, std::hypot(apartRe[f] - oddRe[f], apartIm[f] - oddIm[f]));
+            smallestHalf = std::min({smallestHalf, std::hypot(evenRe[f], evenIm[f]), std::hypot(oddRe[f], oddIm[f])});
+        }
+        // Each half is a good part of the whole; the halves' own buffers
+        // round apart (single precision, 6e-8 a value), the shifted ones'
+        // offsets by a few bits of a double.
+        EXPECT_GT(smallestHalf, 1e-3 * largest);
+        EXPECT_LT(sum / largest, 1e-6);
+        EXPECT_LT(shifted / largest, 1e-9);
+        EXPECT_LT(apart / largest, 1e-9);
+        std::printf("halves against the whole: %.2g, shifted: %.2g, apart: %.2g of the largest\n", sum / largest,
+                    shifted / largest, apart / largest);
+    }
+}

@@ -225,3 +225,49 @@ TEST(PlacementModel, APairByItsSideDistancesIsScoredAsTheRoomSumsIt) {
     grid.sideRight.reset();
     EXPECT_NE(gridProblem(grid).find("go together"), std::string::npos);
 }
+
+// Above the early orders the search shares each half of the late
+// reflections between the placements whose speaker and seat differ along the
+// run axis by the same amount (or add up to it): the levels are the room's
+// to the rounding of the halves' buffers, and each half is worked out from
+// its key alone, so the placements in another order (as threads take them)
+// give the same bits.
+TEST(PlacementModel, TheLateReflectionsSharedBetweenPlacementsAreTheRoomsOwn) {
+    const PlacementGrid grid = gridOf();  // fronts 0.4 and 0.6, seats 2.2 to 3.0: differences repeat
+    struct Case {
+        const char* name;
+        bool drapes, sidesAlike;
+    };
+    for (const Case& c : {Case{"carpet", false, true}, Case{"carpet, sides unlike", false, false},
+                          Case{"carpet and drapes", true, true}}) {
+        RoomSpec spec = roomOf(grid);
+        if (!c.drapes) spec.absorption[size_t(Boundary::Back)] = flatAbsorption(0.1);
+        if (!c.sidesAlike) spec.absorption[size_t(Boundary::Right)] = flatAbsorption(0.15);
+#ifdef NDEBUG
+        spec.order = 30;
+#else
+        spec.order = 24;  // the sanitizers' build is many times slower
+#endif
+        const PlacementModel model = makePlacementModel(spec);
+        ASSERT_TRUE(model.pair.late) << c.name;
+        const size_t nf = spec.frequencies_hz.size(), seats = 3, count = size_t(placementCount(grid));
+        std::vector<double> forward(count * seats * nf), backward(count * seats * nf);
+        const std::unique_ptr<PlacementLevels> first = roomLevels(grid, model)();
+        for (size_t i = 0; i < count; ++i) first->levels(placementAt(grid, int64_t(i)), forward.data() + i * seats * nf);
+        const std::unique_ptr<PlacementLevels> second = roomLevels(grid, model)();
+        for (size_t i = count; i-- > 0;) second->levels(placementAt(grid, int64_t(i)), backward.data() + i * seats * nf);
+        EXPECT_EQ(std::memcmp(forward.data(), backward.data(), forward.size() * sizeof(double)), 0) << c.name;
+        double worst = 0.0;
+        for (size_t i = 0; i < count; ++i) {
+            const PairPlacement p = placementAt(grid, int64_t(i));
+            const auto speakers = speakersOf(grid, p);
+            spec.speakers.assign(speakers.begin(), speakers.end());
+            spec.seats = seatsOf(grid, p);
+            const RoomResponse response = computeRoomResponse(spec);
+            for (size_t k = 0; k < seats * nf; ++k)
+                worst = std::max(worst, std::fabs(forward[i * seats * nf + k] - response.level_db[k]));
+        }
+        std::printf("%s: at most %.2g dB from the room's levels\n", c.name, worst);
+        EXPECT_LT(worst, 1e-4) << c.name;
+    }
+}
