@@ -36,7 +36,7 @@ namespace muravel::room {
 // same key (the other coordinates, and the difference or sum held to about
 // 1e-9 m), from the key alone, so the levels are the same bits for any
 // number of threads; they agree with `muravel room` to the rounding of the
-// halves' buffers (about 1e-4 dB at a dip 40 dB down, 1e-5 dB elsewhere).
+// halves' buffers (within 2e-4 dB at a dip 40 dB down, 1e-5 dB elsewhere).
 struct PlacementModel {
     PairModel pair;
     bool mirrored = false;  // the left and right walls' reflection factors are the same at every frequency
