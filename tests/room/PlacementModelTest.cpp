@@ -258,7 +258,12 @@ TEST(PlacementModel, TheLateReflectionsSharedBetweenPlacementsAreTheRoomsOwn) {
         for (size_t i = count; i-- > 0;) second->levels(placementAt(grid, int64_t(i)), backward.data() + i * seats * nf);
         EXPECT_EQ(std::memcmp(forward.data(), backward.data(), forward.size() * sizeof(double)), 0) << c.name;
         double worst = 0.0;
-        for (size_t i = 0; i < count; ++i) {
+#ifdef NDEBUG
+        const size_t every = 1;
+#else
+        const size_t every = 7;  // the sanitizers' build: a few placements against the room
+#endif
+        for (size_t i = 0; i < count; i += every) {
             const PairPlacement p = placementAt(grid, int64_t(i));
             const auto speakers = speakersOf(grid, p);
             spec.speakers.assign(speakers.begin(), speakers.end());
