@@ -43,8 +43,8 @@ struct HalfKey {
     int half;
 
     bool operator==(const HalfKey& k) const {
-        return std::memcmp(other, k.other, sizeof other) == 0 && std::memcmp(&along, &k.along, sizeof along) == 0 &&
-               half == k.half;
+        return other[0] == k.other[0] && other[1] == k.other[1] && other[2] == k.other[2] &&
+               other[3] == k.other[3] && along == k.along && half == k.half;
     }
 };
 
@@ -52,6 +52,7 @@ struct HalfKeyHash {
     size_t operator()(const HalfKey& k) const {
         uint64_t h = uint64_t(k.half) * 0x9e3779b97f4a7c15ull;
         const auto mix = [&h](double v) {
+            v += 0.0;  // -0 as +0, which it equals
             uint64_t bits;
             std::memcpy(&bits, &v, sizeof bits);
             h ^= bits + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
