@@ -233,7 +233,13 @@ TEST(PlacementModel, APairByItsSideDistancesIsScoredAsTheRoomSumsIt) {
 // its key alone, so the placements in another order (as threads take them)
 // give the same bits.
 TEST(PlacementModel, TheLateReflectionsSharedBetweenPlacementsAreTheRoomsOwn) {
-    const PlacementGrid grid = gridOf();  // fronts 0.4 and 0.6, seats 2.2 to 3.0: differences repeat
+    PlacementGrid grid = gridOf();  // fronts 0.4 and 0.6, seats 2.2 to 3.0: differences repeat
+#ifndef NDEBUG
+    // The sanitizers' build is many times slower: fewer pairs and seats,
+    // their differences still repeating.
+    grid.apart = {1.8, 2.0, 0.2};
+    grid.seatFront = {2.2, 2.6, 0.2};
+#endif
     struct Case {
         const char* name;
         bool drapes, sidesAlike;
@@ -246,7 +252,7 @@ TEST(PlacementModel, TheLateReflectionsSharedBetweenPlacementsAreTheRoomsOwn) {
 #ifdef NDEBUG
         spec.order = 30;
 #else
-        spec.order = 24;  // the sanitizers' build is many times slower
+        spec.order = 22;
 #endif
         const PlacementModel model = makePlacementModel(spec);
         ASSERT_TRUE(model.pair.late) << c.name;
@@ -261,7 +267,7 @@ TEST(PlacementModel, TheLateReflectionsSharedBetweenPlacementsAreTheRoomsOwn) {
 #ifdef NDEBUG
         const size_t every = 1;
 #else
-        const size_t every = 7;  // the sanitizers' build: a few placements against the room
+        const size_t every = 3;  // a few placements against the room
 #endif
         for (size_t i = 0; i < count; i += every) {
             const PairPlacement p = placementAt(grid, int64_t(i));
