@@ -25,7 +25,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 
 import { checkRoomEngine } from './room_engine.mjs';
-import { launchBrowser, puppeteerFor, serveSite, watchPage } from './site_server.mjs';
+import { launchBrowser, puppeteerFor, serveSite, tally, watchPage } from './support.mjs';
 
 const [site, muravel, goldenMenu] = process.argv.slice(2, 5).map((p) => p && path.resolve(p));
 const chromiumArg = process.argv[5];
@@ -43,17 +43,7 @@ const puppeteer = await puppeteerFor(site, ['index.html', 'muravel.js', 'muravel
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'muravel-web-'));
 const downloads = path.join(work, 'downloads');
 fs.mkdirSync(downloads);
-let failures = 0;
-let passes = 0;
-function check(condition, what, detail = '') {
-  if (condition) {
-    passes++;
-    console.log(`ok: ${what}`);
-  } else {
-    failures++;
-    console.log(`FAIL: ${what}${detail ? '\n' + detail : ''}`);
-  }
-}
+const { check, finish } = tally();
 
 // ---- What the native program gives for the same settings.
 function native(args) {
@@ -312,8 +302,7 @@ try {
   await checkRoomEngine({ browser, url: isolatedUrl, muravel, work, check, deadline_ms: DEADLINE_MS * 4,
                           engine: firefox ? 'room-engine.js' : 'room-engine-threads.js', isolated: true });
 } catch (error) {
-  failures++;
-  console.log(`FAIL: ${error.message}`);
+  check(false, error.message);
 } finally {
   await browser.close();
   server.close();
@@ -321,5 +310,4 @@ try {
   fs.rmSync(work, { recursive: true, force: true });
 }
 
-console.log(`${passes} passed, ${failures} failed`);
-process.exit(failures ? 1 : 0);
+finish();

@@ -30,7 +30,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
-import { launchBrowser, serveSite } from './site_server.mjs';
+import { launchBrowser, serveSite } from './support.mjs';
 
 const args = process.argv.slice(2);
 const site = path.resolve(args[0] || 'build/web');

@@ -29,7 +29,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { launchBrowser, puppeteerFor, serveSite, watchPage } from './site_server.mjs';
+import { launchBrowser, puppeteerFor, serveSite, tally, watchPage } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const [site, muravel] = process.argv.slice(2, 4).map((p) => p && path.resolve(p));
@@ -49,16 +49,7 @@ const { parseAddress, toArgs } = await import(path.join(site, 'room-address.js')
 const isolated = fs.existsSync(path.join(site, 'room-engine-threads.js')) && !firefox;
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'muravel-room-web-'));
-let failures = 0, passes = 0;
-function check(condition, what, detail = '') {
-  if (condition) {
-    passes++;
-    console.log(`ok: ${what}`);
-  } else {
-    failures++;
-    console.log(`FAIL: ${what}${detail ? '\n' + detail : ''}`);
-  }
-}
+const { check, finish } = tally();
 
 const native = (args) => execFileSync(muravel, args, { cwd: work, maxBuffer: 64 << 20 }).toString();
 const argsOf = (hash) => toArgs(parseAddress(hash).entries);
@@ -428,13 +419,11 @@ try {
   check(errors.length === 0, 'no script errors on the page', errors.join('\n'));
   check(elsewhere.length === 0, 'the page fetches nothing from elsewhere', elsewhere.join('\n'));
 } catch (error) {
-  failures++;
-  console.log(`FAIL: ${error.message}`);
+  check(false, error.message);
 } finally {
   await browser.close();
   server.close();
   fs.rmSync(work, { recursive: true, force: true });
 }
 
-console.log(`${passes} passed, ${failures} failed`);
-process.exit(failures ? 1 : 0);
+finish();

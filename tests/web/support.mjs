@@ -1,5 +1,6 @@
 // What the browser tests and the figures share: a static server of the
-// built site on the loopback address, and a headless browser to open it.
+// built site on the loopback address, a headless browser to open it, a
+// watch on the page, and the tests' start and tally.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -86,4 +87,25 @@ export function watchPage(page, origin, deadline_ms) {
     });
   const became = (fn, arg) => page.waitForFunction(fn, { timeout: deadline_ms, polling: 50 }, arg).then(() => true, () => false);
   return { errors, elsewhere, waitFor, became };
+}
+
+// The tests' tally: check(condition, what, detail) prints "ok: WHAT" or
+// "FAIL: WHAT" with the detail, finish() the counts, and ends the test,
+// failed where any check failed.
+export function tally() {
+  let passes = 0, failures = 0;
+  const check = (condition, what, detail = '') => {
+    if (condition) {
+      passes++;
+      console.log(`ok: ${what}`);
+    } else {
+      failures++;
+      console.log(`FAIL: ${what}${detail ? '\n' + detail : ''}`);
+    }
+  };
+  const finish = () => {
+    console.log(`${passes} passed, ${failures} failed`);
+    process.exit(failures ? 1 : 0);
+  };
+  return { check, finish };
 }
