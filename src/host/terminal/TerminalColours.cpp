@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "host/terminal/StringCapability.h"
 #include "platform/PixelScreen.h"
 
 namespace muravel::host::terminal {
@@ -38,20 +39,12 @@ int nearestXterm256(uint32_t rgb) {
     return best;
 }
 
-namespace {
-// A string capability of the terminal, empty where it has none.
-std::string capability(const char* name) {
-    const char* value = tigetstr(const_cast<char*>(name));
-    return value && value != reinterpret_cast<const char*>(-1) ? std::string(value) : std::string();
-}
-} // namespace
-
 void TerminalColours::setup() {
     available_ = has_colors();
     palette_.clear();
     paletteReset_.clear();
     if (!available_) return;
-    const std::string setColour = capability("initc");
+    const std::string setColour = stringCapability("initc");
     if (COLORS >= 256 && can_change_color() && !setColour.empty()) {
         // Palette entries 16 to 31 become the PC's colours exactly; the
         // terminal's own palette is put back when the program ends or is
@@ -63,7 +56,7 @@ void TerminalColours::setup() {
             if (entry) palette_ += entry;
             map_[i] = 16 + i;
         }
-        paletteReset_ = capability("oc");
+        paletteReset_ = stringCapability("oc");
     } else if (COLORS >= 256) {
         for (int i = 0; i < 16; ++i) map_[i] = nearestXterm256(platform::kPcPalette[size_t(i)]);
     } else if (COLORS >= 16) {

@@ -20,6 +20,7 @@
 #include "host/terminal/EnlargeRequest.h"
 #include "host/terminal/GraphPresenter.h"
 #include "host/terminal/SixelImage.h"
+#include "host/terminal/StringCapability.h"
 #include "host/terminal/TerminalOutput.h"
 #include "host/terminal/TerminalProbe.h"
 #include "platform/CodePage437.h"
@@ -175,17 +176,13 @@ void TerminalFrontend::setTitle(const std::string& title) {
 
 // What stop() sends, for the signal handler that must do without it.
 std::string TerminalFrontend::emergencyBytes() const {
-    auto cap = [](const char* name) {
-        const char* value = tigetstr(const_cast<char*>(name));
-        return value && value != reinterpret_cast<const char*>(-1) ? std::string(value) : std::string();
-    };
     // CAN first: it ends any sequence the terminal was in the middle of.
     std::string bytes = "\x18";
-    bytes += cap("sgr0");
-    bytes += cap("oc");
-    bytes += cap("Se");
-    bytes += cap("cnorm");
-    bytes += cap("rmcup");
+    bytes += stringCapability("sgr0");
+    bytes += stringCapability("oc");
+    bytes += stringCapability("Se");
+    bytes += stringCapability("cnorm");
+    bytes += stringCapability("rmcup");
     if (alt_.askForEscape) bytes += "\x1b[?1036r";
     bytes += "\x1b[23;0t";
     return bytes;
