@@ -220,7 +220,7 @@ const planLayers = { picture: null, handles: null, markup: null, handleKey: null
 let planWidth_px = 0;
 
 // While something moves, the plan is drawn once a frame however many moves
-// and answers the frame brings: each drawing builds the plan anew.
+// and answers the frame brings.
 let planFrame = null;
 function showPlanSoon() {
   if (!moving) {
